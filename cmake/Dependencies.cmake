@@ -1,0 +1,51 @@
+# Third-party libraries, all from Debian's packages. The Windows build of the
+# platform files uses only the Windows API, the standard library, header-only
+# libraries and GoogleTest built from Debian's sources.
+include(GoogleTest)
+
+if(WIN32)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL)
+  add_library(vantor_gtest_main INTERFACE)
+  target_link_libraries(vantor_gtest_main INTERFACE gtest_main gmock)
+  # Header-only libraries the platform files may use.
+  add_library(vantor_utfcpp INTERFACE)
+  target_include_directories(vantor_utfcpp SYSTEM INTERFACE /usr/include/utf8cpp)
+  return()
+endif()
+
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(jsoncpp CONFIG REQUIRED)
+find_package(tinyxml2 CONFIG REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+find_package(Java 17 COMPONENTS Development)
+
+add_library(vantor_gtest_main INTERFACE)
+target_link_libraries(vantor_gtest_main INTERFACE GTest::gtest_main GTest::gmock Threads::Threads)
+
+add_library(vantor_utfcpp INTERFACE)
+target_include_directories(vantor_utfcpp SYSTEM INTERFACE /usr/include/utf8cpp)
+
+add_library(vantor_jsoncpp INTERFACE)
+target_link_libraries(vantor_jsoncpp INTERFACE JsonCpp::JsonCpp)
+
+add_library(vantor_sodium INTERFACE)
+target_link_libraries(vantor_sodium INTERFACE PkgConfig::SODIUM)
+
+add_library(vantor_minizip INTERFACE)
+target_link_libraries(vantor_minizip INTERFACE PkgConfig::MINIZIP)
+
+# The LZMA SDK ships its decoder as source only.
+add_library(vantor_lzmadec STATIC /usr/include/lzma/LzmaDec.c)
+target_include_directories(vantor_lzmadec SYSTEM PUBLIC /usr/include/lzma)
+target_compile_definitions(vantor_lzmadec PUBLIC _7ZIP_ST)
+set_target_properties(vantor_lzmadec PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,0 +1,142 @@
+# Helpers that every unit's CMakeLists.txt uses.
+#
+# Sources are collected from the unit's folder. Platform siblings are picked by
+# their file name: *_Windows.* and *Win32.* build only for Windows, *_Posix.* only
+# for Linux. A unit marked WINDOWS is also part of the cross-compiled Windows
+# build of the platform files; every other unit builds only on Linux.
+
+set(VANTOR_WARNINGS -Wall -Wextra)
+if(VANTOR_WERROR)
+  list(APPEND VANTOR_WARNINGS -Werror)
+endif()
+
+if(VANTOR_SANITIZE AND NOT WIN32)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+endif()
+
+function(_vantor_platform_filter out_var)
+  set(kept)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(name ${f} NAME_WE)
+    if(WIN32)
+      if(name MATCHES "_Posix$")
+        continue()
+      endif()
+    else()
+      if(name MATCHES "(_Windows|Win32)$")
+        continue()
+      endif()
+    endif()
+    list(APPEND kept ${f})
+  endforeach()
+  set(${out_var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# Whether this unit takes part in the current build.
+function(_vantor_in_build out_var windows_flag)
+  if(WIN32 AND NOT windows_flag)
+    set(${out_var} FALSE PARENT_SCOPE)
+  else()
+    set(${out_var} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(_vantor_collect out_var recurse)
+  if(recurse)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  else()
+    file(GLOB found CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  _vantor_platform_filter(found ${found})
+  set(${out_var} ${found} PARENT_SCOPE)
+endfunction()
+
+# vantor_library(NAME [WINDOWS] [RECURSE] [SHARED] [INCLUDE_ROOT dir]
+#                [DEPS targets...] [PRIVATE_DEPS targets...] [EXCLUDE files...])
+# Headers are included by their path from INCLUDE_ROOT (default: the source root),
+# e.g. #include "common/src/utils/filesystem/path.h".
+function(vantor_library name)
+  cmake_parse_arguments(A "WINDOWS;RECURSE;SHARED" "INCLUDE_ROOT" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  _vantor_in_build(in_build "${A_WINDOWS}")
+  if(NOT in_build)
+    return()
+  endif()
+  _vantor_collect(sources "${A_RECURSE}")
+  foreach(ex IN LISTS A_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "/${ex}$")
+  endforeach()
+  if(A_SHARED)
+    add_library(${name} SHARED ${sources})
+  elseif(sources)
+    add_library(${name} STATIC ${sources})
+  else()
+    add_library(${name} INTERFACE)
+  endif()
+  if(NOT A_INCLUDE_ROOT)
+    set(A_INCLUDE_ROOT ${PROJECT_SOURCE_DIR})
+  endif()
+  if(sources)
+    target_include_directories(${name} PUBLIC ${A_INCLUDE_ROOT})
+    target_compile_options(${name} PRIVATE ${VANTOR_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  else()
+    target_include_directories(${name} INTERFACE ${A_INCLUDE_ROOT})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# vantor_test(NAME [WINDOWS] [RECURSE] DEPS targets... [ENVIRONMENT k=v...]
+#             [TIMEOUT seconds] [LABELS labels...])
+# One GoogleTest executable from the *.cpp files of the folder. On Linux every
+# test case becomes its own ctest entry; under Wine the executable runs as one
+# entry, since starting Wine once per case would cost seconds each.
+function(vantor_test name)
+  cmake_parse_arguments(A "WINDOWS;RECURSE" "TIMEOUT" "DEPS;ENVIRONMENT;LABELS" ${ARGN})
+  _vantor_in_build(in_build "${A_WINDOWS}")
+  if(NOT in_build)
+    return()
+  endif()
+  _vantor_collect(sources "${A_RECURSE}")
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${VANTOR_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} vantor_gtest_main)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "windows;${A_LABELS}")
+    if(A_ENVIRONMENT)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENVIRONMENT}")
+    endif()
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "linux;${A_LABELS}"
+                 ENVIRONMENT "${A_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# vantor_executable(NAME [WINDOWS] [RECURSE] DEPS targets...)
+function(vantor_executable name)
+  cmake_parse_arguments(A "WINDOWS;RECURSE" "" "DEPS" ${ARGN})
+  _vantor_in_build(in_build "${A_WINDOWS}")
+  if(NOT in_build)
+    return()
+  endif()
+  _vantor_collect(sources "${A_RECURSE}")
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${VANTOR_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+endfunction()
