@@ -2,7 +2,8 @@
 // "launcher_settings.json": the second game's launcher settings. The bootstrap
 // reads "deviceId", "updateStrategy" and "channel" from the same file.
 
-#include "common/src/vashel/ReleaseSelection.h"
+#include "common/src/reflection/Reflection.h"
+#include "launcher/core/model/SelectionStrategyJson.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,3 +31,8 @@ struct LauncherSettings {
 };
 
 }  // namespace model::tarvelund_quellmar
+
+VANTOR_REFLECT_RECORD(model::tarvelund_quellmar::QuellmarSettings, useDevBuild, channelId)
+VANTOR_REFLECT_RECORD(model::tarvelund_quellmar::LauncherSettings, formatVersion, deviceId, locale,
+                      customChannels, channel, updateStrategy, productLibraryDir,
+                      tarvelundServicesUser, tarvelundServicesEnvironment, quellmarSettings)
