@@ -66,9 +66,12 @@ struct LaunchErrorFile {
     LaunchErrorFileState exists = LaunchErrorFileState::File;
 };
 
+// Moving one copies it: the source keeps its value.
 struct LaunchError {
     LaunchError() = default;
     explicit LaunchError(LaunchErrors kind) : error(kind) {}
+    LaunchError(const LaunchError&) = default;
+    LaunchError& operator=(const LaunchError&) = default;
 
     LaunchErrors error = LaunchErrors::CANT_READ_ASSET_INDEX;
     std::optional<LaunchErrorFile> file;

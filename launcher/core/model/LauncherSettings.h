@@ -17,7 +17,12 @@ struct QuellmarSettings {
     std::optional<std::string> channelId;
 };
 
+// Moving one copies it: the source keeps its value.
 struct LauncherSettings {
+    LauncherSettings() = default;
+    LauncherSettings(const LauncherSettings&) = default;
+    LauncherSettings& operator=(const LauncherSettings&) = default;
+
     std::int32_t formatVersion = 0;
     std::optional<std::uint64_t> deviceId;
     std::string locale;

@@ -15,7 +15,12 @@
 
 namespace model::tarvelund_java {
 
+// Moving one copies it: the source keeps its value.
 struct LauncherProfileSettings {
+    LauncherProfileSettings() = default;
+    LauncherProfileSettings(const LauncherProfileSettings&) = default;
+    LauncherProfileSettings& operator=(const LauncherProfileSettings&) = default;
+
     std::string locale;
     std::string channel = "release";
     ConfigurationSortMode profileSorting = ConfigurationSortMode::ByLastPlayed;
