@@ -29,11 +29,13 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace reflection {
@@ -134,6 +136,17 @@ constexpr bool numberedInOrder(const std::array<E, N>& values) {
 }
 
 }  // namespace detail
+
+// (name, value) of every enumerator, in declaration order.
+template <DescribedEnum E>
+std::vector<std::pair<std::string_view, std::int64_t>> enumEntries() {
+    std::vector<std::pair<std::string_view, std::int64_t>> entries;
+    std::int64_t value = 0;
+    for (std::string_view name : EnumDescription<E>::names) {
+        entries.emplace_back(name, value++);
+    }
+    return entries;
+}
 
 // The first value whose name equals the text ignoring letter case.
 template <DescribedEnum E>

@@ -55,16 +55,6 @@ T readText(const std::string& json, JsonErrors& errors) {
 }
 
 template <typename E>
-std::vector<std::pair<std::string, std::int64_t>> enumEntries() {
-    std::vector<std::pair<std::string, std::int64_t>> entries;
-    std::int64_t value = 0;
-    for (std::string_view name : reflection::EnumDescription<E>::names) {
-        entries.emplace_back(std::string(name), value++);
-    }
-    return entries;
-}
-
-template <typename E>
 std::string enumName() {
     return std::string(reflection::enumName<E>());
 }

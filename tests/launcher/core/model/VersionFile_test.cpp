@@ -127,8 +127,7 @@ TEST(VersionFile, LibraryResolvedClassifierStaysOutOfJson) {
     library.nativesClassifier = "natives-windows-32";
     tj::Library copy = library;
     EXPECT_EQ(copy.nativesClassifier, "natives-windows-32");
-    EXPECT_EQ(writeText(library),
-              canonicalText(R"({"name": "a:b:1", "rules": []})"));
+    EXPECT_EQ(writeText(library), canonicalText(R"({"name": "a:b:1", "rules": []})"));
 }
 
 }  // namespace
