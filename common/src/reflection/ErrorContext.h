@@ -1,61 +1,86 @@
 #pragma once
-// Where JSON reading records its problems: an ordered set of (JSON path,
-// message) pairs. A root is made by the caller; the reader makes a child per
-// member, element and entry and a scope per vector and map. Contexts live on
-// the reading thread's stack; a context must not outlive its parent.
+// Where JSON reading records its problems: an ordered set of (path, message)
+// pairs. A root is made by the caller; the reader makes a child per member,
+// element and entry and a scope per vector and map, all on the stack. A
+// context belongs to the thread reading and must not outlive its parent.
 
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace reflection {
 
+// One step of a path. Texts are viewed, not copied: they must outlive the
+// context that uses them.
+class PathElement {
+public:
+    // "." followed by the name.
+    static PathElement member(std::string_view name) { return PathElement(Kind::Member, name, 0); }
+    // "[" index "]".
+    static PathElement index(std::size_t index) { return PathElement(Kind::Index, {}, index); }
+    // "[" key "]".
+    static PathElement key(std::string_view key) { return PathElement(Kind::Key, key, 0); }
+    // Nothing: the scope of a vector or map.
+    static PathElement none() { return PathElement(Kind::None, {}, 0); }
+    // Whatever the function returns, asked only when a path is needed.
+    static PathElement custom(std::function<std::string()> element);
+
+    void appendTo(std::string& path) const;
+
+private:
+    enum class Kind { None, Member, Index, Key, Custom };
+    PathElement(Kind kind, std::string_view text, std::size_t index)
+        : kind_(kind), text_(text), index_(index) {}
+
+    Kind kind_;
+    std::string_view text_;
+    std::size_t index_;
+    std::function<std::string()> custom_;
+};
+
 class ErrorContext {
 public:
     using Error = std::pair<std::string, std::string>;
+    // Ordered by path, then message, byte by byte; a pair is held once.
     using Errors = std::set<Error>;
-    struct Scope {};
+    using PathFunction = std::function<std::string()>;
 
-    // A root: every path starts with what the function gives (a file path, a
-    // request address, a document name).
-    explicit ErrorContext(const std::function<std::string()>& documentName)
-        : built_(true), path_(documentName ? documentName() : std::string()), errors_(&own_) {}
-    // A child records into its parent's collection.
-    ErrorContext(ErrorContext& parent, std::string element)
-        : element_(std::move(element)), parent_(&parent), errors_(parent.errors_) {}
-    // A scope collects on its own until mergeIntoParent.
-    ErrorContext(Scope, ErrorContext& parent, std::string element)
-        : element_(std::move(element)), parent_(&parent), errors_(&own_) {}
+    struct ScopeTag {};
+    static constexpr ScopeTag scope{};
+
+    // A root whose path is empty.
+    ErrorContext();
+    // A root: the function's result, taken now, prefixes every path.
+    explicit ErrorContext(const PathFunction& rootPath);
+    explicit ErrorContext(std::string rootPath);
+    // A child: records into the collection its parent records into.
+    ErrorContext(ErrorContext& parent, PathElement element);
+    // A scope: records into its own collection until mergeIntoParent.
+    ErrorContext(ErrorContext& parent, PathElement element, ScopeTag);
+
     ErrorContext(const ErrorContext&) = delete;
     ErrorContext& operator=(const ErrorContext&) = delete;
 
-    void error(const std::string& message) { errors_->emplace(path(), message); }
-    bool hasErrors() const { return !errors_->empty(); }
+    void error(std::string_view message);
     const Errors& errors() const { return *errors_; }
-
-    // Built on first need, so a read without problems makes no path text.
-    const std::string& path() {
-        if (!built_) {
-            path_ = parent_ ? parent_->path() + element_ : element_;
-            built_ = true;
-        }
-        return path_;
-    }
-
-    void mergeIntoParent() {
-        if (parent_ && errors_ == &own_) {
-            parent_->errors_->insert(own_.begin(), own_.end());
-        }
-    }
+    // Whether the collection this context records into holds any pair; for a
+    // child that is its parent's, so errors recorded elsewhere count too.
+    bool hasErrors() const { return !errors_->empty(); }
+    // The parent's path followed by this context's element, built on first use.
+    const std::string& path();
+    // Adds a scope's pairs to the collection its parent records into.
+    void mergeIntoParent();
 
 private:
     bool built_ = false;
     std::string path_;
-    std::string element_;
+    PathElement element_ = PathElement::none();
     ErrorContext* parent_ = nullptr;
+    Errors* errors_ = nullptr;
     Errors own_;
-    Errors* errors_;
 };
 
 }  // namespace reflection

@@ -2,11 +2,11 @@
 // The constants model: defaults a launch configuration gets when it names none.
 
 #include <string>
-#include "common/src/reflection/Reflection.h"
+#include "common/src/reflection/Describe.h"
 
 namespace model {
 
-struct Constants {
+struct Constants : reflection::ReflectedStruct {
     std::string defaultJVMArguments;
     std::string defaultGameDirectory;
     std::string defaultJavaExecutable;

@@ -3,16 +3,16 @@
 
 #include <string>
 #include <vector>
-#include "common/src/reflection/Reflection.h"
+#include "common/src/reflection/Describe.h"
 
-struct CreditsLibrary {
+struct CreditsLibrary : reflection::ReflectedStruct {
     std::string name;
     std::string version;
     std::string url;
     std::string license;
 };
 
-struct Credits {
+struct Credits : reflection::ReflectedStruct {
     std::vector<CreditsLibrary> libraries;
 };
 

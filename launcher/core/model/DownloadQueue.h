@@ -1,7 +1,7 @@
 #pragma once
 // The downloads model: every known download and which of them run, wait or ended.
 
-#include "common/src/reflection/Reflection.h"
+#include "common/src/reflection/Describe.h"
 #include "launcher/core/model/ModelEnums.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace model {
 
-struct Download {
+struct Download : reflection::ReflectedStruct {
     std::string id;
     std::uint32_t gameInstanceId = 0;
     double progress = 0.0;
@@ -24,7 +24,7 @@ struct Download {
     std::optional<std::string> error;
 };
 
-struct DownloadQueue {
+struct DownloadQueue : reflection::ReflectedStruct {
     std::map<std::string, Download> pool;
     std::vector<std::string> current;
     std::vector<std::string> queued;

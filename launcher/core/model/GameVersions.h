@@ -1,7 +1,7 @@
 #pragma once
 // The game-versions model: every known Java game version with its local status.
 
-#include "common/src/reflection/Reflection.h"
+#include "common/src/reflection/Describe.h"
 #include "launcher/core/model/ModelEnums.h"
 #include "launcher/core/model/VersionFile.h"
 
@@ -16,7 +16,7 @@ struct GameVersionInfo : GameVersion {
     std::string manifestHash;
 };
 
-struct GameVersions {
+struct GameVersions : reflection::ReflectedStruct {
     std::map<std::string, GameVersionInfo> versions;
     std::map<std::string, std::string> latest;
 };

@@ -2,7 +2,7 @@
 // "launcher_settings.json": the second game's launcher settings. The bootstrap
 // reads "deviceId", "updateStrategy" and "channel" from the same file.
 
-#include "common/src/reflection/Reflection.h"
+#include "common/src/reflection/Describe.h"
 #include "launcher/core/model/SelectionStrategyJson.h"
 
 #include <cstdint>
@@ -12,13 +12,13 @@
 
 namespace model::tarvelund_quellmar {
 
-struct QuellmarSettings {
+struct QuellmarSettings : reflection::ReflectedStruct {
     std::optional<bool> useDevBuild;
     std::optional<std::string> channelId;
 };
 
 // Moving one copies it: the source keeps its value.
-struct LauncherSettings {
+struct LauncherSettings : reflection::ReflectedStruct {
     LauncherSettings() = default;
     LauncherSettings(const LauncherSettings&) = default;
     LauncherSettings& operator=(const LauncherSettings&) = default;

@@ -1,7 +1,7 @@
 #pragma once
 // The model-information model: every model name and the page event it raises.
 
-#include "common/src/reflection/Reflection.h"
+#include "common/src/reflection/Describe.h"
 #include "launcher/core/model/ModelNames.h"
 
 #include <map>
@@ -10,7 +10,7 @@
 
 namespace model {
 
-struct ModelInfo {
+struct ModelInfo : reflection::ReflectedStruct {
     ModelInfo() {
         for (std::string_view name : modelNameTable) {
             modelNames.emplace_back(name);

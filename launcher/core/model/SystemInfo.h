@@ -3,16 +3,16 @@
 
 #include <string>
 #include <vector>
-#include "common/src/reflection/Reflection.h"
+#include "common/src/reflection/Describe.h"
 
 namespace model {
 
-struct SystemCapabilities {
+struct SystemCapabilities : reflection::ReflectedStruct {
     bool clipboard = false;
     bool fileDialogs = false;
 };
 
-struct SystemInfo {
+struct SystemInfo : reflection::ReflectedStruct {
     std::string arch;
     SystemCapabilities capabilities;
     std::vector<std::string> languages;

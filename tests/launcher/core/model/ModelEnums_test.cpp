@@ -51,17 +51,19 @@ TEST(ModelEnums, ReadIgnoringCaseAndRejectNumbersAndMisspellings) {
 
 TEST(ModelEnums, DescriptorsListTheirValuesInOrder) {
     model::registerModelTypes();
-    auto products = reflection::enumEntries<model::ProductState>();
+    const auto& products = reflection::typeInfo<model::ProductState>().enumInfo()->entries();
     ASSERT_EQ(products.size(), 10u);
-    EXPECT_EQ(products.back(), std::make_pair(std::string_view("NoAction"), std::int64_t{9}));
+    EXPECT_EQ(products.back().name, "NoAction");
+    EXPECT_EQ(products.back().value, 9);
     EXPECT_EQ(enumName<model::ProductState>(), "ProductState");
     EXPECT_EQ(enumName<model::tarvelund_java::RuleAction>(), "RuleAction");
     EXPECT_EQ(enumName<vashel::SelectionStrategy>(), "SelectionStrategy");
 
-    auto kinds = reflection::enumEntries<LaunchErrors>();
+    const auto& kinds = reflection::typeInfo<LaunchErrors>().enumInfo()->entries();
     ASSERT_EQ(kinds.size(), 34u);
-    EXPECT_EQ(kinds.front().first, "CANT_READ_ASSET_INDEX");
-    EXPECT_EQ(kinds.back(), std::make_pair(std::string_view("CANT_WRITE_FILE"), std::int64_t{33}));
+    EXPECT_EQ(kinds.front().name, "CANT_READ_ASSET_INDEX");
+    EXPECT_EQ(kinds.back().name, "CANT_WRITE_FILE");
+    EXPECT_EQ(kinds.back().value, 33);
 }
 
 TEST(LaunchErrorJson, KindOnlyAndFullForms) {
@@ -77,8 +79,8 @@ TEST(LaunchErrorJson, KindOnlyAndFullForms) {
     EXPECT_EQ(error.error, LaunchErrors::JAVA_MISSING);
 
     error.addDetails("no javaw.exe").setUrl("http://127.0.0.1/jre").setName("jre-x86");
-    error.file = model::LaunchErrorFile{"C:\\jre\\bin\\javaw.exe", "javaw.exe",
-                                        model::LaunchErrorFileState::Nonexistent};
+    error.file = model::LaunchErrorFile{
+        {}, "C:\\jre\\bin\\javaw.exe", "javaw.exe", model::LaunchErrorFileState::Nonexistent};
     EXPECT_EQ(error.toString(),
               "JAVA_MISSING\nDetails: no javaw.exe\nURL: http://127.0.0.1/jre\nName: jre-x86\n"
               "File: C:\\jre\\bin\\javaw.exe");

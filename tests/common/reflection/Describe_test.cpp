@@ -1,4 +1,4 @@
-#include "common/src/reflection/Json.h"
+#include "common/src/reflection/Describe.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Sample {
+struct Sample : reflection::ReflectedStruct {
     std::int32_t small = 7;
     std::uint32_t count = 0;
     std::int64_t wide = 0;
@@ -24,10 +24,39 @@ struct Shadowing : Sample {
     std::string locale = "own";
 };
 
+namespace outside {
+
+enum class Mode : std::int32_t { Quiet = 0, Loud = 4, Auto };
+
+// Reads "x" as {"name": "x"}.
+struct Tag : reflection::ReflectedStruct {
+    std::string name;
+    Mode mode = Mode::Auto;
+};
+
+struct Holder : reflection::ReflectedStruct {
+    std::vector<Tag> tags;
+    std::optional<Sample> sample;
+};
+
+}  // namespace outside
+
 }  // namespace
 
 VANTOR_REFLECT_RECORD(Sample, small, count, wide, locale, note, flags, scores)
 VANTOR_REFLECT_DERIVED(Shadowing, Sample, locale)
+VANTOR_REFLECT_ENUM(outside::Mode, "Mode", Quiet, Loud, Auto)
+VANTOR_REFLECT_RECORD(outside::Tag, name, mode)
+VANTOR_REFLECT_RECORD(outside::Holder, tags, sample)
+
+template <>
+struct reflection::FromString<outside::Tag> {
+    static void parse(outside::Tag& tag, const std::string& text) {
+        outside::Tag parsed;
+        parsed.name = text;
+        tag = std::move(parsed);
+    }
+};
 
 namespace {
 
@@ -152,6 +181,80 @@ TEST(JsonWriting, LeavesOutEmptyOptionalsAndMaps) {
     Json::Value written = reflection::toJson(sample);
     EXPECT_TRUE(written.isMember("note"));
     EXPECT_EQ(written["scores"]["z"].asInt(), 1);
+}
+
+TEST(OutsideDescription, RecordsGetOneDescriptorInListedOrder) {
+    const reflection::TypeInfo& type = reflection::typeInfo<Shadowing>();
+    EXPECT_EQ(&type, &reflection::typeInfo<Shadowing>());
+    ASSERT_EQ(type.kind, reflection::TypeKind::Struct);
+    const reflection::StructTypeInfo& shadowing = *type.structInfo();
+    ASSERT_EQ(shadowing.fields.size(), 1u);
+    EXPECT_EQ(shadowing.fields[0].key, "locale");
+    ASSERT_EQ(shadowing.base, reflection::typeInfo<Sample>().structInfo());
+    std::vector<std::string> keys;
+    for (const reflection::FieldInfo& field : shadowing.base->fields) {
+        keys.push_back(field.key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"small", "count", "wide", "locale", "note", "flags",
+                                              "scores"}));
+    EXPECT_FALSE(shadowing.base->fromStringParser);
+    EXPECT_TRUE(reflection::typeInfo<outside::Tag>().structInfo()->fromStringParser);
+
+    reflection::StructPtr made(type);
+    ASSERT_NE(made.as<Shadowing>(), nullptr);
+    EXPECT_EQ(made.as<Sample>(), nullptr) << "a base record is another type";
+    EXPECT_EQ(made.as<Shadowing>()->locale, "own");
+    EXPECT_EQ(made.as<Shadowing>()->small, 7);
+}
+
+TEST(OutsideDescription, EnumsReadAndWriteTheirNames) {
+    const reflection::EnumTypeInfo& mode = *reflection::typeInfo<outside::Mode>().enumInfo();
+    EXPECT_EQ(mode.name(), "Mode");
+    ASSERT_EQ(mode.entries().size(), 3u);
+    EXPECT_EQ(mode.entries()[1].name, "Loud");
+    EXPECT_EQ(mode.entries()[2].value, 5);
+    EXPECT_EQ(reflection::enumToString(outside::Mode::Auto), "Auto");
+    EXPECT_EQ(reflection::enumToString(static_cast<outside::Mode>(1)), "INVALID");
+
+    outside::Tag tag;
+    reflection::ErrorContext context([] { return std::string("tag"); });
+    reflection::readJsonText(tag, R"({"mode": "lOUD"})", context);
+    EXPECT_FALSE(context.hasErrors());
+    EXPECT_EQ(tag.mode, outside::Mode::Loud);
+    EXPECT_EQ(reflection::toJson(tag)["mode"].asString(), "Loud");
+    reflection::readJsonText(tag, R"({"mode": "Louder"})", context);
+    EXPECT_EQ(context.errors(), (Errors{{"tag.mode", "Invalid enum value"}}));
+    EXPECT_EQ(tag.mode, outside::Mode::Loud);
+}
+
+TEST(OutsideDescription, FromStringParsersStandOnlyForTheirRecord) {
+    outside::Holder holder;
+    reflection::ErrorContext context([] { return std::string("holder"); });
+    reflection::readJsonText(holder, R"({"tags": ["plain", {"name": "full", "mode": "Quiet"}],
+        "sample": "seven"})",
+                             context);
+    EXPECT_EQ(context.errors(), (Errors{{"holder.sample", "Expected object"}}));
+    ASSERT_EQ(holder.tags.size(), 2u);
+    EXPECT_EQ(holder.tags[0].name, "plain");
+    EXPECT_EQ(holder.tags[0].mode, outside::Mode::Auto) << "the parser starts from the defaults";
+    EXPECT_EQ(holder.tags[1].name, "full");
+    EXPECT_EQ(holder.tags[1].mode, outside::Mode::Quiet);
+}
+
+TEST(OutsideDescription, PreReadHooksRewriteBeforeReading) {
+    reflection::addPreReadHook<outside::Holder>([](Json::Value& json) {
+        if (json.isObject() && json.isMember("tag")) {
+            json["tags"] = Json::Value(Json::arrayValue);
+            json["tags"].append(json["tag"]);
+            json.removeMember("tag");
+        }
+    });
+    outside::Holder holder;
+    reflection::ErrorContext context([] { return std::string(); });
+    reflection::readJsonText(holder, R"({"tag": "old"})", context);
+    EXPECT_FALSE(context.hasErrors());
+    ASSERT_EQ(holder.tags.size(), 1u);
+    EXPECT_EQ(holder.tags[0].name, "old");
 }
 
 }  // namespace
