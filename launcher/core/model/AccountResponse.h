@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 
 struct AccountProfile : reflection::ReflectedStruct {
     std::string agent;

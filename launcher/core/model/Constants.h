@@ -2,7 +2,7 @@
 // The constants model: defaults a launch configuration gets when it names none.
 
 #include <string>
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 
 namespace model {
 

@@ -2,7 +2,7 @@
 // Parameter records of the controller's interface operations, read from the
 // pages. Records of one shape are distinct types, one per use.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/JavaConfiguration.h"
 #include "launcher/core/model/ProfilesFile.h"
 #include "launcher/core/model/Skins.h"

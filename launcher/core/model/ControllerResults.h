@@ -1,7 +1,7 @@
 #pragma once
 // Result records of the controller's interface operations, written to the pages.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/Users.h"
 
 #include <cstdint>

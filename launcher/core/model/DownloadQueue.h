@@ -1,7 +1,7 @@
 #pragma once
 // The downloads model: every known download and which of them run, wait or ended.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelEnums.h"
 
 #include <cstdint>

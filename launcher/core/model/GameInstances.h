@@ -1,7 +1,7 @@
 #pragma once
 // The game-instances model: every game instance the core knows, with its errors.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/LaunchError.h"
 #include "launcher/core/model/ModelEnums.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game-versions model: every known Java game version with its local status.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelEnums.h"
 #include "launcher/core/model/VersionFile.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 
 namespace vantor::filesystem {
 class path;

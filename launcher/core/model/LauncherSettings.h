@@ -2,7 +2,7 @@
 // "launcher_settings.json": the second game's launcher settings. The bootstrap
 // reads "deviceId", "updateStrategy" and "channel" from the same file.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/SelectionStrategyJson.h"
 
 #include <cstdint>

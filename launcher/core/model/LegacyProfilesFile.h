@@ -2,7 +2,7 @@
 // The older layout of "launcher_profiles.json" ("profilesFormat" 1), only ever
 // read and converted into the current records.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/JavaConfiguration.h"
 #include "launcher/core/model/ProfilesFile.h"
 

@@ -2,7 +2,7 @@
 // Enums of the model records. They travel in JSON as the names of their values.
 
 #include <cstdint>
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 
 namespace model {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The model-information model: every model name and the page event it raises.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelNames.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 // The product-information model: the second game's products and their state.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelEnums.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // "launcher_profiles.json": the Java game launcher's settings, launch
 // configurations, stored accounts and selected account.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/JavaConfiguration.h"
 #include "launcher/core/model/ModelEnums.h"
 #include "launcher/core/model/SelectionStrategyJson.h"

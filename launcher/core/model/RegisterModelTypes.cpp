@@ -13,8 +13,8 @@ void registerModelTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         using namespace model::tarvelund_java;
-        reflection::addPreReadHook<GameVersion>(coerceMinimumLauncherVersion);
-        reflection::addPreReadHook<ArgumentEntry>(wrapArgumentValue);
+        reflection::preReadHooks<GameVersion>().push_back(coerceMinimumLauncherVersion);
+        reflection::preReadHooks<ArgumentEntry>().push_back(wrapArgumentValue);
     });
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <string>
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 
 struct SecurityAnswerRef : reflection::ReflectedStruct {
     std::uint64_t id = 0;

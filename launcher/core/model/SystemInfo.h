@@ -3,7 +3,7 @@
 
 #include <string>
 #include <vector>
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 
 namespace model {
 

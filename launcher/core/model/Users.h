@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 
 namespace model::tarvelund_java {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Records of a Java game version file and of the version manifest's entries.
 
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelEnums.h"
 
 #include <cstdint>

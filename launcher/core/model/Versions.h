@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Reflection.h"
 
 namespace model {
 

@@ -2,7 +2,7 @@
 // Reading and writing records as JSON text the way the launcher's files are,
 // for the model tests.
 
-#include "common/src/reflection/Reflection.h"
+#include "common/src/reflection/Json.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -56,7 +56,7 @@ T readText(const std::string& json, JsonErrors& errors) {
 
 template <typename E>
 std::string enumName() {
-    return reflection::typeInfo<E>().enumInfo()->name();
+    return std::string(reflection::enumName<E>());
 }
 
 inline std::string readFixture(const std::string& name) {

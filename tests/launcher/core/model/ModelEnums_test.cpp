@@ -51,19 +51,17 @@ TEST(ModelEnums, ReadIgnoringCaseAndRejectNumbersAndMisspellings) {
 
 TEST(ModelEnums, DescriptorsListTheirValuesInOrder) {
     model::registerModelTypes();
-    const auto& products = reflection::typeInfo<model::ProductState>().enumInfo()->entries();
+    auto products = reflection::enumEntries<model::ProductState>();
     ASSERT_EQ(products.size(), 10u);
-    EXPECT_EQ(products.back().name, "NoAction");
-    EXPECT_EQ(products.back().value, 9);
+    EXPECT_EQ(products.back(), std::make_pair(std::string_view("NoAction"), std::int64_t{9}));
     EXPECT_EQ(enumName<model::ProductState>(), "ProductState");
     EXPECT_EQ(enumName<model::tarvelund_java::RuleAction>(), "RuleAction");
     EXPECT_EQ(enumName<vashel::SelectionStrategy>(), "SelectionStrategy");
 
-    const auto& kinds = reflection::typeInfo<LaunchErrors>().enumInfo()->entries();
+    auto kinds = reflection::enumEntries<LaunchErrors>();
     ASSERT_EQ(kinds.size(), 34u);
-    EXPECT_EQ(kinds.front().name, "CANT_READ_ASSET_INDEX");
-    EXPECT_EQ(kinds.back().name, "CANT_WRITE_FILE");
-    EXPECT_EQ(kinds.back().value, 33);
+    EXPECT_EQ(kinds.front().first, "CANT_READ_ASSET_INDEX");
+    EXPECT_EQ(kinds.back(), std::make_pair(std::string_view("CANT_WRITE_FILE"), std::int64_t{33}));
 }
 
 TEST(LaunchErrorJson, KindOnlyAndFullForms) {

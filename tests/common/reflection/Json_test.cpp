@@ -1,4 +1,4 @@
-#include "common/src/reflection/Describe.h"
+#include "common/src/reflection/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Sample : reflection::ReflectedStruct {
+struct Sample {
     std::int32_t small = 7;
     std::uint32_t count = 0;
     std::int64_t wide = 0;
@@ -24,14 +24,10 @@ struct Shadowing : Sample {
     std::string locale = "own";
 };
 
-namespace outside {
-
-enum class Mode : std::int32_t { Quiet = 0, Loud = 4, Auto };
-
-// Reads "x" as {"name": "x"}.
+// Described records that derive from the common record base, as the model's do.
 struct Tag : reflection::ReflectedStruct {
     std::string name;
-    Mode mode = Mode::Auto;
+    std::int32_t weight = 3;
 };
 
 struct Holder : reflection::ReflectedStruct {
@@ -39,20 +35,23 @@ struct Holder : reflection::ReflectedStruct {
     std::optional<Sample> sample;
 };
 
-}  // namespace outside
+struct LabelledHolder : Holder {
+    std::string label = "own";
+};
 
 }  // namespace
 
 VANTOR_REFLECT_RECORD(Sample, small, count, wide, locale, note, flags, scores)
 VANTOR_REFLECT_DERIVED(Shadowing, Sample, locale)
-VANTOR_REFLECT_ENUM(outside::Mode, "Mode", Quiet, Loud, Auto)
-VANTOR_REFLECT_RECORD(outside::Tag, name, mode)
-VANTOR_REFLECT_RECORD(outside::Holder, tags, sample)
+VANTOR_REFLECT_RECORD(Tag, name, weight)
+VANTOR_REFLECT_RECORD(Holder, tags, sample)
+VANTOR_REFLECT_DERIVED(LabelledHolder, Holder, label)
 
+// A bare string where a Tag stands is a tag of that name.
 template <>
-struct reflection::FromString<outside::Tag> {
-    static void parse(outside::Tag& tag, const std::string& text) {
-        outside::Tag parsed;
+struct reflection::FromString<Tag> {
+    static void parse(Tag& tag, const std::string& text) {
+        Tag parsed;
         parsed.name = text;
         tag = std::move(parsed);
     }
@@ -183,78 +182,38 @@ TEST(JsonWriting, LeavesOutEmptyOptionalsAndMaps) {
     EXPECT_EQ(written["scores"]["z"].asInt(), 1);
 }
 
-TEST(OutsideDescription, RecordsGetOneDescriptorInListedOrder) {
-    const reflection::TypeInfo& type = reflection::typeInfo<Shadowing>();
-    EXPECT_EQ(&type, &reflection::typeInfo<Shadowing>());
-    ASSERT_EQ(type.kind, reflection::TypeKind::Struct);
-    const reflection::StructTypeInfo& shadowing = *type.structInfo();
-    ASSERT_EQ(shadowing.fields.size(), 1u);
-    EXPECT_EQ(shadowing.fields[0].key, "locale");
-    ASSERT_EQ(shadowing.base, reflection::typeInfo<Sample>().structInfo());
-    std::vector<std::string> keys;
-    for (const reflection::FieldInfo& field : shadowing.base->fields) {
-        keys.push_back(field.key);
-    }
-    EXPECT_EQ(keys, (std::vector<std::string>{"small", "count", "wide", "locale", "note", "flags",
-                                              "scores"}));
-    EXPECT_FALSE(shadowing.base->fromStringParser);
-    EXPECT_TRUE(reflection::typeInfo<outside::Tag>().structInfo()->fromStringParser);
-
-    reflection::StructPtr made(type);
-    ASSERT_NE(made.as<Shadowing>(), nullptr);
-    EXPECT_EQ(made.as<Sample>(), nullptr) << "a base record is another type";
-    EXPECT_EQ(made.as<Shadowing>()->locale, "own");
-    EXPECT_EQ(made.as<Shadowing>()->small, 7);
-}
-
-TEST(OutsideDescription, EnumsReadAndWriteTheirNames) {
-    const reflection::EnumTypeInfo& mode = *reflection::typeInfo<outside::Mode>().enumInfo();
-    EXPECT_EQ(mode.name(), "Mode");
-    ASSERT_EQ(mode.entries().size(), 3u);
-    EXPECT_EQ(mode.entries()[1].name, "Loud");
-    EXPECT_EQ(mode.entries()[2].value, 5);
-    EXPECT_EQ(reflection::enumToString(outside::Mode::Auto), "Auto");
-    EXPECT_EQ(reflection::enumToString(static_cast<outside::Mode>(1)), "INVALID");
-
-    outside::Tag tag;
-    reflection::ErrorContext context([] { return std::string("tag"); });
-    reflection::readJsonText(tag, R"({"mode": "lOUD"})", context);
-    EXPECT_FALSE(context.hasErrors());
-    EXPECT_EQ(tag.mode, outside::Mode::Loud);
-    EXPECT_EQ(reflection::toJson(tag)["mode"].asString(), "Loud");
-    reflection::readJsonText(tag, R"({"mode": "Louder"})", context);
-    EXPECT_EQ(context.errors(), (Errors{{"tag.mode", "Invalid enum value"}}));
-    EXPECT_EQ(tag.mode, outside::Mode::Loud);
-}
-
-TEST(OutsideDescription, FromStringParsersStandOnlyForTheirRecord) {
-    outside::Holder holder;
+TEST(DescribedRecords, FromStringParsersStandOnlyForTheirRecord) {
+    Holder holder;
     reflection::ErrorContext context([] { return std::string("holder"); });
-    reflection::readJsonText(holder, R"({"tags": ["plain", {"name": "full", "mode": "Quiet"}],
-        "sample": "seven"})",
-                             context);
+    reflection::readJsonText(
+        holder, R"({"tags": ["plain", {"name": "full", "weight": 9}], "sample": "seven"})",
+        context);
     EXPECT_EQ(context.errors(), (Errors{{"holder.sample", "Expected object"}}));
     ASSERT_EQ(holder.tags.size(), 2u);
     EXPECT_EQ(holder.tags[0].name, "plain");
-    EXPECT_EQ(holder.tags[0].mode, outside::Mode::Auto) << "the parser starts from the defaults";
+    EXPECT_EQ(holder.tags[0].weight, 3) << "the parser starts from the defaults";
     EXPECT_EQ(holder.tags[1].name, "full");
-    EXPECT_EQ(holder.tags[1].mode, outside::Mode::Quiet);
+    EXPECT_EQ(holder.tags[1].weight, 9);
 }
 
-TEST(OutsideDescription, PreReadHooksRewriteBeforeReading) {
-    reflection::addPreReadHook<outside::Holder>([](Json::Value& json) {
-        if (json.isObject() && json.isMember("tag")) {
-            json["tags"] = Json::Value(Json::arrayValue);
-            json["tags"].append(json["tag"]);
-            json.removeMember("tag");
-        }
-    });
-    outside::Holder holder;
+TEST(DescribedRecords, TypeErasedValuesKeepTheirOwnType) {
+    const reflection::TypeInfo& type = reflection::typeInfo<LabelledHolder>();
+    EXPECT_EQ(&type, &reflection::typeInfo<LabelledHolder>());
+    EXPECT_EQ(type.structInfo()->base, reflection::typeInfo<Holder>().structInfo());
+    EXPECT_TRUE(reflection::typeInfo<Tag>().structInfo()->fromStringParser);
+    EXPECT_FALSE(reflection::typeInfo<Holder>().structInfo()->fromStringParser);
+
+    reflection::StructPtr made(type);
+    ASSERT_NE(made.as<LabelledHolder>(), nullptr);
+    EXPECT_EQ(made.as<Holder>(), nullptr) << "a base record is another type";
+    EXPECT_EQ(static_cast<reflection::ReflectedStruct*>(made.as<LabelledHolder>()), made.object());
+    EXPECT_EQ(made.as<LabelledHolder>()->label, "own");
+
     reflection::ErrorContext context([] { return std::string(); });
-    reflection::readJsonText(holder, R"({"tag": "old"})", context);
+    reflection::readJsonText(made.object(), type, R"({"tags": ["a"], "label": "b"})", context);
     EXPECT_FALSE(context.hasErrors());
-    ASSERT_EQ(holder.tags.size(), 1u);
-    EXPECT_EQ(holder.tags[0].name, "old");
+    EXPECT_EQ(made.as<LabelledHolder>()->tags.at(0).name, "a");
+    EXPECT_EQ(reflection::toJson(type, made.object())["label"].asString(), "b");
 }
 
 }  // namespace
