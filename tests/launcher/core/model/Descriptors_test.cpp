@@ -26,8 +26,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
+
+// Generic code (the controller's method table, the interface bridge) reaches
+// model records through their descriptors alone, so every record and enum of
+// the model must have one complete descriptor.
 
 namespace {
 
@@ -43,7 +49,7 @@ struct EnumCase {
 
 template <typename R, typename Base, std::size_t FieldCount>
 void check(RecordCase<R, Base, FieldCount>) {
-    SCOPED_TRACE(testing::internal::GetTypeName<R>());
+    SCOPED_TRACE(typeid(R).name());
     const reflection::TypeInfo& type = reflection::typeInfo<R>();
     ASSERT_EQ(&type, &reflection::typeInfo<R>()) << "one descriptor per record";
     ASSERT_EQ(type.kind, reflection::TypeKind::Struct);
