@@ -13,15 +13,9 @@ namespace {
 
 using testing::TempFolder;
 
-const std::error_code stale_error = std::make_error_code(std::errc::bad_message);
+using testing::FilesystemFixture;
 
-template <base_filesystem& (*filesystem)()>
-class FilesystemFixture : public ::testing::Test {
-protected:
-    base_filesystem& fs = filesystem();
-    TempFolder temp{fs};
-    std::error_code ec = stale_error;
-};
+const std::error_code stale_error = std::make_error_code(std::errc::bad_message);
 
 using FilesystemTest = FilesystemFixture<default_filesystem>;
 using BootstrapFilesystemTest = FilesystemFixture<default_bootstrap_filesystem>;

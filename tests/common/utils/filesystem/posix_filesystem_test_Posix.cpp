@@ -1,8 +1,8 @@
 // What only the POSIX implementation does: the POSIX text form as the native
 // one, errno classification, owner-only unique folders and special files.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,12 +18,7 @@ namespace {
 
 using testing::TempFolder;
 
-class PosixFilesystemTest : public ::testing::Test {
-protected:
-    base_filesystem& fs = default_filesystem();
-    TempFolder temp{fs};
-    std::error_code ec = std::make_error_code(std::errc::bad_message);
-};
+using PosixFilesystemTest = testing::FilesystemFixture<default_filesystem>;
 
 TEST(PosixPaths, TheNativeFormIsThePosixForm) {
     path p = path::from_native("/home/user name/x");

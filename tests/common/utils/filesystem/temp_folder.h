@@ -63,4 +63,16 @@ private:
     path root_;
 };
 
+// A test with a filesystem, a fresh folder and an error code that holds a
+// stale error, so that a test sees whether an operation cleared it.
+template <base_filesystem& (*filesystem)()>
+class FilesystemFixture : public ::testing::Test {
+protected:
+    static std::error_code staleError() { return std::make_error_code(std::errc::bad_message); }
+
+    base_filesystem& fs = filesystem();
+    TempFolder temp{fs};
+    std::error_code ec = staleError();
+};
+
 }  // namespace vantor::filesystem::testing

@@ -19,12 +19,7 @@ namespace {
 
 using testing::TempFolder;
 
-class WindowsFilesystemTest : public ::testing::Test {
-protected:
-    base_filesystem& fs = default_filesystem();
-    TempFolder temp{fs};
-    std::error_code ec = std::make_error_code(std::errc::bad_message);
-};
+using WindowsFilesystemTest = testing::FilesystemFixture<default_filesystem>;
 
 TEST(WindowsPaths, TheNativeFormIsTheWindowsForm) {
     path p = path::from_native("C:\\Users\\x y");
@@ -40,7 +35,7 @@ TEST_F(WindowsFilesystemTest, NotFoundCoversMissingDrivesNamesAndFolders) {
     path file = temp.write("file", "x");
     for (const path& missing : {temp / "missing", temp / "missing/deeper",
                                 path::from_native("Q:\\no\\drive"), temp / "bad<name>"}) {
-        ec = std::make_error_code(std::errc::bad_message);
+        ec = staleError();
         EXPECT_EQ(fs.status(missing, ec).type, file_type::not_found) << missing;
         EXPECT_FALSE(ec) << missing << ": " << ec.message();
     }
