@@ -283,7 +283,7 @@ TEST_F(FilesystemTest, DirectoryListingNeverReturnsDotEntries) {
     EXPECT_EQ(names, (std::set<std::string>{"one", "two"}));
 
     EXPECT_EQ(fs.directory_iterator(temp / "missing", ec), nullptr);
-    EXPECT_TRUE(ec);
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory) << ec.message();
 }
 
 TEST_F(FilesystemTest, TempDirectoryExists) {

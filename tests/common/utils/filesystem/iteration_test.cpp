@@ -42,7 +42,7 @@ TEST_F(IterationTest, AnEmptyDirectoryIsOverAtOnce) {
 TEST_F(IterationTest, AMissingDirectoryIsOverWithItsError) {
     recursive_directory_iterator it(fs, temp / "missing", ec);
     EXPECT_TRUE(it.is_over());
-    EXPECT_TRUE(ec);
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory) << ec.message();
 }
 
 TEST_F(IterationTest, WalksDepthFirstWithADirectoryBeforeItsContents) {

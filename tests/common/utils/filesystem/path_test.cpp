@@ -225,3 +225,31 @@ TEST(PathHashing, EqualPathsHashAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string hideUserName(const std::string& text) {
+    std::string out = text;
+    for (std::size_t at = out.find("ana"); at != std::string::npos; at = out.find("ana", at + 3)) {
+        out.replace(at, 3, "...");
+    }
+    return out;
+}
+
+TEST(PathLogForm, ShowsRootAndLastComponentUnlessTheScrubberChangesIt) {
+    EXPECT_EQ(path().abbreviated(), "");
+    EXPECT_EQ(path::from_windows("C:\\Users\\x\\launcher_log.txt").abbreviated(),
+              "C/.../launcher_log.txt");
+    EXPECT_EQ(path::from_windows("C:").abbreviated(), "C");
+    EXPECT_EQ(path("a/b").abbreviated(), "/.../b");
+
+    vantor::filesystem::set_log_scrubber(&hideUserName);
+    path home = path::from_native(path("/C/Users/ana/log.txt").native());
+    EXPECT_EQ(home.abbreviated(), hideUserName(home.native()));
+    EXPECT_NE(home.abbreviated().find("..."), std::string::npos);
+    EXPECT_EQ(path::from_windows("C:\\Users\\bo\\log.txt").abbreviated(), "C/.../log.txt");
+    vantor::filesystem::set_log_scrubber(nullptr);
+    EXPECT_EQ(home.abbreviated(), home.root() + "/.../log.txt");
+}
+
+}  // namespace
