@@ -91,6 +91,19 @@ TEST_F(PosixFilesystemTest, SpecialFilesAreOfUnknownType) {
     EXPECT_FALSE(temp.has(fifo));
 }
 
+TEST_F(PosixFilesystemTest, AFailingCloseStillReleasesTheStream) {
+    // /dev/full takes the buffered byte and refuses it when close flushes.
+    const path full = path::from_native("/dev/full");
+    file_handle handle = fs.open_file(full, "wb", ec);
+    ASSERT_NE(handle, nullptr) << ec.message();
+    ASSERT_TRUE(fs.write_file(handle, "x", 1, ec));
+    EXPECT_FALSE(fs.close_file(handle, ec));
+    EXPECT_EQ(ec, std::errc::no_space_on_device);
+    EXPECT_EQ(handle, nullptr);
+
+    EXPECT_EQ(save_file(fs, full, "text"), std::errc::no_space_on_device);
+}
+
 // The tree removal as remove_all calls it once it has seen a directory.
 class tree_removal : public posix_filesystem {
 public:
