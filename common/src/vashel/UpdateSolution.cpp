@@ -6,8 +6,8 @@
 
 namespace vashel {
 
-using product::FileOperation;
-using product::FileOperationKind;
+using ::product::FileOperation;
+using ::product::FileOperationKind;
 using vantor::filesystem::path;
 
 namespace {
@@ -52,19 +52,19 @@ public:
         if (source == sources->second.end()) {
             return DownloadKind::Unknown;
         }
-        downloads_.push_back(product::PlannedDownload{source->kind, sha1, source->sha1, source->url,
-                                                      source->size, staging_ / sha1});
+        downloads_.push_back(::product::PlannedDownload{
+            source->kind, sha1, source->sha1, source->url, source->size, staging_ / sha1});
         planned_.emplace(sha1, source->kind);
         return source->kind;
     }
 
-    std::vector<product::PlannedDownload> takeDownloads() { return std::move(downloads_); }
+    std::vector<::product::PlannedDownload> takeDownloads() { return std::move(downloads_); }
 
 private:
     path staging_;
     const release& target_;
     std::map<std::string, DownloadKind> planned_;
-    std::vector<product::PlannedDownload> downloads_;
+    std::vector<::product::PlannedDownload> downloads_;
 };
 
 FileOperation operation(FileOperationKind kind, path destination) {

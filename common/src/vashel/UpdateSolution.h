@@ -55,8 +55,8 @@ namespace vashel {
 
 struct update_solution {
     bool valid = true;
-    std::vector<product::FileOperation> operations;
-    std::vector<product::PlannedDownload> downloads;
+    std::vector<::product::FileOperation> operations;
+    std::vector<::product::PlannedDownload> downloads;
 };
 
 update_solution sync_component(const vantor::filesystem::path& stagingFolder,
