@@ -5,7 +5,7 @@
 namespace vashel {
 
 namespace {
-constexpr std::size_t kReadBlockSize = 1 << 20;
+constexpr std::size_t kReadBlockSize = 64 * 1024;
 }
 
 std::optional<std::string> sha1_of_file(vantor::filesystem::base_filesystem& fs,

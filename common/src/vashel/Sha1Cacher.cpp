@@ -97,7 +97,7 @@ std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
     Entry remembered;
     bool known = false;
     {
-        const std::lock_guard<std::mutex> guard(lock_);
+        const std::shared_lock<std::shared_mutex> guard(lock_);
         if (const auto found = table_.find(file); found != table_.end()) {
             remembered = found->second;
             known = true;
@@ -109,7 +109,7 @@ std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
         return remembered.sha1;
     }
     const auto sha1 = vashel::sha1_of_file(fs_, file);
-    const std::lock_guard<std::mutex> guard(lock_);
+    const std::lock_guard<std::shared_mutex> guard(lock_);
     if (!sha1) {
         // A file that cannot be read has no digest; forget what it had.
         table_.erase(file);
@@ -125,7 +125,7 @@ std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
 }
 
 void Sha1Cacher::save() {
-    const std::lock_guard<std::mutex> guard(lock_);
+    const std::lock_guard<std::shared_mutex> guard(lock_);
     std::string text;
     for (const auto& [file, entry] : table_) {
         text += file.generic_string();
@@ -151,6 +151,6 @@ void Sha1Cacher::save() {
 }
 
 Sha1Cacher::Table Sha1Cacher::snapshot() const {
-    const std::lock_guard<std::mutex> guard(lock_);
+    const std::lock_guard<std::shared_mutex> guard(lock_);
     return table_;
 }

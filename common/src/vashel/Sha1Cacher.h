@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "common/src/utils/filesystem/base_filesystem.h"
@@ -36,6 +36,6 @@ private:
 
     vantor::filesystem::base_filesystem& fs_;
     vantor::filesystem::path cachePath_;
-    mutable std::mutex lock_;
+    mutable std::shared_mutex lock_;
     Table table_;
 };

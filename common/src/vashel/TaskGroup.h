@@ -51,6 +51,12 @@ public:
         {
             const std::lock_guard<std::mutex> guard(mutex_);
             queue_.push(Queued{priority, sequence_++, std::move(packaged)});
+            // Busy workers look at the queue before they wait; idle ones are
+            // woken for a batch, so that a run of tiny tasks does not pay one
+            // wake-up each. collect() wakes everyone for the rest.
+            if (idle_ == 0 || queue_.size() < kWakeBatch) {
+                return;
+            }
         }
         wake_.notify_one();
     }
@@ -58,6 +64,7 @@ public:
     // Waits for every task in the order added; a task's failure is raised
     // again when its future is reached.
     std::vector<Result> collect() {
+        wake_.notify_all();
         std::vector<std::future<Result>> futures = std::move(futures_);
         futures_.clear();
         std::vector<Result> results;
@@ -69,6 +76,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kWakeBatch = 16;
+
     struct Queued {
         std::int64_t priority;
         std::uint64_t sequence;
@@ -95,7 +104,9 @@ private:
             if (stopping_) {
                 return;
             }
+            ++idle_;
             wake_.wait(lock);
+            --idle_;
         }
     }
 
@@ -103,6 +114,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    int idle_ = 0;
     std::uint64_t sequence_ = 0;
     std::priority_queue<Queued, std::vector<Queued>, Later> queue_;
     std::vector<std::future<Result>> futures_;
