@@ -51,6 +51,21 @@ protected:
         std::filesystem::create_directories(folder_ / "staging");
     }
 
+    // A file delivered only as the given LZMA bytes, whatever they decode to.
+    void publishPacked(Json::Value& files, const std::string& name, const std::string& content,
+                       const std::string& packed) {
+        const std::string sha1 = vashel::sha1Hex(content);
+        const std::string route = "/files/" + sha1 + ".lzma";
+        service_.serveBytes(route, packed);
+        Json::Value& downloads = files[name]["downloads"];
+        downloads["raw"]["sha1"] = sha1;
+        downloads["raw"]["size"] = Json::UInt64(content.size());
+        downloads["raw"]["url"] = "";
+        downloads["lzma"]["sha1"] = vashel::sha1Hex(packed);
+        downloads["lzma"]["size"] = Json::UInt64(packed.size());
+        downloads["lzma"]["url"] = service_.httpUrl(route);
+    }
+
     // A file of the release, delivered raw, LZMA-compressed or both.
     void publish(Json::Value& files, const std::string& name, const std::string& content, bool raw,
                  bool lzma, bool rawWithUrl = true) {
@@ -287,6 +302,47 @@ TEST_F(ComponentSync, ANewReleaseReplacesOnlyWhatChanged) {
     apply(update);
     EXPECT_TRUE(syncTo(target).operations.empty());
     EXPECT_FALSE(std::filesystem::exists(folder_ / "component/old.txt"));
+}
+
+TEST_F(ComponentSync, BadLzmaDownloadsFailAndLeaveTheOldFile) {
+    const std::string content = bigText("packed", 100000);
+    const std::string good = testing_support::encodeLzmaAlone(content);
+    std::string corrupt = good;
+    for (std::size_t i = 30; i < corrupt.size(); i += 61) {
+        corrupt[i] = static_cast<char>(corrupt[i] ^ 0x33);
+    }
+    const struct {
+        const char* name;
+        std::string packed;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() * 2 / 3)},
+        {"corrupt", corrupt},
+        {"oversized", testing_support::encodeLzmaAlone(content + "and then some more")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_ / "component");
+        folder_.write("component/game.pak", "the old game file");
+        std::filesystem::remove_all(folder_ / "staging");
+        std::filesystem::create_directories(folder_ / "staging");
+        Json::Value files;
+        publishPacked(files, "game.pak", content, c.packed);
+        const update_solution solution =
+            syncTo(targetTree(publishRelease(std::string("bad-") + c.name, files)));
+        ASSERT_EQ(solution.operations.size(), 2u);
+        EXPECT_EQ(solution.operations[1].kind, FileOperationKind::Decompress);
+        download(solution);
+        // Everything up to the unpacking works; the unpacking fails cleanly.
+        update_solution deleteless = solution;
+        deleteless.operations.erase(deleteless.operations.begin());
+        std::string error;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(vashel_test::applyOperations(fs_, component_, deleteless, error));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(folder_.read("component/game.pak"), "the old game file");
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "component/game.pak.unpacking"));
+    }
 }
 
 TEST_F(ComponentSync, AManifestReachingOutsideTheFolderIsRefusedAndNothingIsWritten) {
