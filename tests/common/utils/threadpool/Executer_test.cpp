@@ -32,21 +32,27 @@ private:
     bool open_ = false;
 };
 
-TEST(Executer, QueuedTasksStartSmallestPriorityFirst) {
-    std::mutex mutex;
-    std::vector<int> started;
-    Gate gates[4];
-    std::latch busy(4);
-    threadpool::Executer pool("order", 4);
+// Occupies one worker per gate until that gate opens; returns once all are busy.
+template <std::size_t N>
+void occupyWorkers(threadpool::Executer& pool, Gate (&gates)[N]) {
+    std::latch busy(N);
     for (Gate& gate : gates) {
         pool.submit(
-            [&] {
+            [&busy, &gate] {
                 busy.count_down();
                 gate.wait();
             },
             0);
     }
     busy.wait();
+}
+
+TEST(Executer, QueuedTasksStartSmallestPriorityFirst) {
+    std::mutex mutex;
+    std::vector<int> started;
+    Gate gates[4];
+    threadpool::Executer pool("order", 4);
+    occupyWorkers(pool, gates);
     std::vector<std::future<int>> results;
     for (int priority = 10; priority >= 1; --priority) {
         results.push_back(pool.submit(
@@ -70,23 +76,16 @@ TEST(Executer, QueuedTasksStartSmallestPriorityFirst) {
 
 TEST(Executer, SingleWorkerRunsStrictlyByPriority) {
     std::vector<std::int64_t> order;
-    Gate gate;
-    std::latch busy(1);
+    Gate gate[1];
     {
         threadpool::Executer pool("single", 1);
-        pool.submit(
-            [&] {
-                busy.count_down();
-                gate.wait();
-            },
-            0);
-        busy.wait();
+        occupyWorkers(pool, gate);
         for (std::int64_t priority :
              {std::int64_t{5}, std::int64_t{-3}, std::int64_t{100}, std::int64_t{0},
               std::int64_t{7}, INT64_MIN, std::int64_t{2}}) {
             pool.submit([&order, priority] { order.push_back(priority); }, priority);
         }
-        gate.open();
+        gate[0].open();
     }
     EXPECT_THAT(order, ::testing::ElementsAre(INT64_MIN, -3, 0, 2, 5, 7, 100));
 }
