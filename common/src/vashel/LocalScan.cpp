@@ -124,7 +124,7 @@ bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, Ent
 }  // namespace
 
 release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& folder,
-                         const path& cacheFile, std::error_code& ec) {
+                         const path& cacheFile, std::error_code& ec, FolderMembership membership) {
     Sha1Cacher cache(fs, cacheFile);
     release tree;
     std::vector<HashResult> hashed;
@@ -132,7 +132,9 @@ release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& fo
         threadpool::TaskGroup<HashResult> hashing("sha1_worker", kSha1Workers);
         ec.clear();
         EntryVisitor visitor(fs, cache, hashing, tree, ec);
-        if (!walkFolder(fs, folder, visitor, ec) || ec) {
+        const bool folderSeen =
+            membership == FolderMembership::Excluded || visitor.visit(folder, path());
+        if (!folderSeen || !walkFolder(fs, folder, visitor, ec) || ec) {
             tree.valid = false;
             if (ec) {
                 std::cerr << "Failed to iterate over the " << folder

@@ -17,6 +17,7 @@ inline constexpr int kSha1Workers = 8;
 // filesystem error that stopped it, if any.
 release scan_local_files(vantor::filesystem::base_filesystem& fs,
                          const vantor::filesystem::path& folder,
-                         const vantor::filesystem::path& cacheFile, std::error_code& ec);
+                         const vantor::filesystem::path& cacheFile, std::error_code& ec,
+                         FolderMembership membership = FolderMembership::Excluded);
 
 }  // namespace vashel

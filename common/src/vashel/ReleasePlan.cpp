@@ -77,17 +77,17 @@ product parse_product(std::string_view text) {
     return product{read_product_manifest(text)};
 }
 
-release parse_release(std::string_view text) {
+release parse_release(std::string_view text, FolderMembership folder) {
     const auto manifest = read_release_manifest(text);
     if (!manifest) {
         release invalid;
         invalid.valid = false;
         return invalid;
     }
-    return plan_sync(manifest->files);
+    return plan_sync(manifest->files, folder);
 }
 
-release plan_sync(const std::map<std::string, ManifestFile>& files) {
+release plan_sync(const std::map<std::string, ManifestFile>& files, FolderMembership folder) {
     release tree;
     PathSet seen;
     for (const auto& [key, file] : files) {
@@ -134,6 +134,9 @@ release plan_sync(const std::map<std::string, ManifestFile>& files) {
                 tree.valid = false;
                 break;
         }
+    }
+    if (folder == FolderMembership::Included && tree.valid) {
+        tree.directories.insert(path());
     }
     return tree;
 }

@@ -24,8 +24,9 @@ struct product {
 // An empty text gives the empty product without reading.
 product parse_product(std::string_view text);
 // A text that cannot be read gives an empty, invalid tree.
-release parse_release(std::string_view text);
-release plan_sync(const std::map<std::string, ManifestFile>& files);
+release parse_release(std::string_view text, FolderMembership folder = FolderMembership::Excluded);
+release plan_sync(const std::map<std::string, ManifestFile>& files,
+                  FolderMembership folder = FolderMembership::Excluded);
 
 // Whether a manifest path stays inside the component folder: relative, no
 // "..", and no component that another platform would split or root.

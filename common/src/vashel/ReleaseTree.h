@@ -52,6 +52,10 @@ using PathSet = std::set<vantor::filesystem::path, TreePathLess>;
 template <typename T>
 using PathMap = std::map<vantor::filesystem::path, T, TreePathLess>;
 
+// Whether the component folder itself is a member of its tree, as the
+// directory "." (the empty relative path). The bootstrap's trees include it.
+enum class FolderMembership { Excluded, Included };
+
 struct release {
     std::map<std::string, std::set<download_source, DownloadSourceLess>> downloads;
     bool valid = true;

@@ -96,3 +96,24 @@ TEST(LocalScan, AnEntryOfAnotherKindStopsTheScan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LocalScan, TheFolderItselfCanBeAMemberOfTheTree) {
+    TempFolder folder;
+    folder.write("c/sub/f", "f");
+    std::error_code ec;
+    testing::internal::CaptureStderr();
+    const release tree =
+        vashel::scan_local_files(vantor::filesystem::default_filesystem(), folder.at("c"),
+                                 folder.at("cache.sha1"), ec, vashel::FolderMembership::Included);
+    const release missing =
+        vashel::scan_local_files(vantor::filesystem::default_filesystem(), folder.at("absent"),
+                                 folder.at("cache.sha1"), ec, vashel::FolderMembership::Included);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(tree.valid);
+    EXPECT_EQ(tree.directories, (vashel::PathSet{path(), path("sub")}));
+    EXPECT_FALSE(missing.valid);
+}
+
+}  // namespace

@@ -150,3 +150,20 @@ TEST(ReleasePlan, UnreadableManifestsGiveEmptyResults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReleasePlan, TheFolderItselfIsAddedToValidTreesOnly) {
+    const std::string good =
+        R"({"files": {"d/f": {"downloads": {"raw": {"sha1": "s", "url": "u"}}}}})";
+    const release included = vashel::parse_release(good, vashel::FolderMembership::Included);
+    EXPECT_EQ(included.directories, (vashel::PathSet{path(), path("d")}));
+    testing::internal::CaptureStderr();
+    const release invalid = vashel::parse_release(R"({"files": {"l": {"type": "link"}}})",
+                                                  vashel::FolderMembership::Included);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(invalid.valid);
+    EXPECT_TRUE(invalid.directories.empty());
+}
+
+}  // namespace
