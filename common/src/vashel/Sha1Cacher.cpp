@@ -91,6 +91,7 @@ void Sha1Cacher::load() {
         }
         table_[vantor::filesystem::path(pathText)] = std::move(entry);
     }
+    changed_ = false;
 }
 
 std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
@@ -112,20 +113,24 @@ std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
     const std::lock_guard<std::shared_mutex> guard(lock_);
     if (!sha1) {
         // A file that cannot be read has no digest; forget what it had.
-        table_.erase(file);
+        changed_ = table_.erase(file) > 0 || changed_;
         return {};
     }
     if (ec) {
         // Without a time the digest could never be checked for staleness.
-        table_.erase(file);
+        changed_ = table_.erase(file) > 0 || changed_;
     } else {
         table_[file] = Entry{*sha1, time};
+        changed_ = true;
     }
     return *sha1;
 }
 
 void Sha1Cacher::save() {
     const std::lock_guard<std::shared_mutex> guard(lock_);
+    if (!changed_) {
+        return;
+    }
     std::string text;
     for (const auto& [file, entry] : table_) {
         text += file.generic_string();
@@ -147,7 +152,9 @@ void Sha1Cacher::save() {
     if (!written || !closed || !fs_.rename(temporary, cachePath_, ec)) {
         std::error_code removeError;
         fs_.remove_file(temporary, removeError);
+        return;
     }
+    changed_ = false;
 }
 
 Sha1Cacher::Table Sha1Cacher::snapshot() const {

@@ -26,7 +26,8 @@ public:
 
     // The file's SHA-1; the empty text when the file cannot be read.
     std::string get(const vantor::filesystem::path& file);
-    // Writes the table through a temporary file; failures are not reported.
+    // Writes the table through a temporary file when it differs from the
+    // cache file's content; failures are not reported.
     void save();
 
     Table snapshot() const;
@@ -38,4 +39,6 @@ private:
     vantor::filesystem::path cachePath_;
     mutable std::shared_mutex lock_;
     Table table_;
+    // Whether the table may differ from the cache file.
+    bool changed_ = true;
 };
