@@ -142,3 +142,29 @@ TEST(Sha1Cacher, ManyThreadsAskAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sha1Cacher, RewritesTheCacheFileOnlyWhenSomethingChanged) {
+    TempFolder folder;
+    folder.write("f", "content");
+    const path cacheFile = folder.at("cache.sha1");
+    {
+        Sha1Cacher cache(fs(), cacheFile);
+        cache.get(folder.at("f"));
+    }
+    // An extra line that a rewrite would drop shows whether the file was written.
+    const std::string unchanged = folder.read("cache.sha1") + "other /#// abcd 5\n";
+    folder.write("cache.sha1", unchanged);
+    {
+        Sha1Cacher cache(fs(), cacheFile);
+        EXPECT_EQ(cache.get(folder.at("f")), vashel::sha1Hex("content"));
+    }
+    EXPECT_EQ(folder.read("cache.sha1"), unchanged);
+
+    folder.write("cache.sha1", "broken line\n");
+    { Sha1Cacher cache(fs(), cacheFile); }
+    EXPECT_EQ(folder.read("cache.sha1"), "");
+}
+
+}  // namespace
