@@ -153,8 +153,9 @@ TEST(Sha1Cacher, RewritesTheCacheFileOnlyWhenSomethingChanged) {
         Sha1Cacher cache(fs(), cacheFile);
         cache.get(folder.at("f"));
     }
-    // An extra line that a rewrite would drop shows whether the file was written.
-    const std::string unchanged = folder.read("cache.sha1") + "other /#// abcd 5\n";
+    // A repeated line, which a rewrite would write once, shows whether the file was written.
+    const std::string unchanged =
+        folder.read("cache.sha1") + "other /#// abcd 5\n" + "other /#// abcd 5\n";
     folder.write("cache.sha1", unchanged);
     {
         Sha1Cacher cache(fs(), cacheFile);
