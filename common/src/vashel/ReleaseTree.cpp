@@ -1,6 +1,5 @@
 #include "common/src/vashel/ReleaseTree.h"
 
-#include <algorithm>
 
 #include "common/src/vashel/AsciiCase.h"
 
