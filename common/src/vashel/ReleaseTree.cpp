@@ -1,15 +1,14 @@
 #include "common/src/vashel/ReleaseTree.h"
 
-
-#include "common/src/vashel/AsciiCase.h"
+#include "common/src/utils/text/CaseInsensitive.h"
 
 namespace vashel {
 
 DownloadKind downloadKindFromKey(std::string_view key) {
-    if (equalIgnoringAsciiCase(key, "Raw")) {
+    if (utils::equalsIgnoreCase(key, "Raw")) {
         return DownloadKind::Raw;
     }
-    if (equalIgnoringAsciiCase(key, "Lzma")) {
+    if (utils::equalsIgnoreCase(key, "Lzma")) {
         return DownloadKind::Lzma;
     }
     return DownloadKind::Unknown;
