@@ -114,7 +114,8 @@ bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, Ent
             return false;
         }
         const path relative = relativeTo(it->path(), n);
-        if (!visitor.visit(folder / relative, relative)) {
+        // The entry's path is the folder joined with the relative path already.
+        if (!visitor.visit(it->path(), relative)) {
             return false;
         }
     }
