@@ -1,7 +1,9 @@
 #include "common/src/net/HttpLibraryTable.h"
+#include "common/src/utils/logging/LogDestinations.h"
 #include "tests/common/net/NetTestSupport.h"
 
 #include <cstdarg>
+#include <iostream>
 
 using namespace vantor::net;
 using namespace vantor::net::testing;
@@ -105,6 +107,10 @@ TEST_F(NetQueueLibraryRefusal, DestroyingTheQueueOnItsOwnWorkerStopsTheProgram) 
                     return NetHandler::finished(request);
                 }
             };
+            // The log keeps its lines until a sink is set; the dying child's
+            // last words must reach standard error.
+            logging::setupCustomLog(
+                [](std::string_view line) { std::cerr << line << std::endl; });
             auto owner = std::make_shared<LastOwner>();
             owner->queue = NetQueue::create(trusting(service));
             auto request = std::make_shared<NetRequest>(service.httpUrl("/file"));
