@@ -303,6 +303,11 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
         }
     }
     for (const auto& [type, id] : manifest.value.latest) {
+        if (!launch::isSafePathComponent(id)) {
+            LOG_ERROR(game) << "Ignoring latest " << type << " version with invalid id '" << id
+                            << "' in available versions manifest";
+            continue;
+        }
         const auto current = store.latest.find(type);
         if (current != store.latest.end() && current->second == id) {
             continue;

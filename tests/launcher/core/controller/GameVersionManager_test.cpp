@@ -117,7 +117,7 @@ TEST_F(GameVersionManagerTest, DownloadFailuresAreReported) {
         ModelDataStore<model::tarvelund_java::LauncherProfilesFile>::Accessor profiles;
         profiles.write().profiles["c"].lastVersionId = "unlisted";
     }
-    serveManifest("{\"latest\": {\"release\": \"ok\"}, \"versions\": [" +
+    serveManifest("{\"latest\": {\"release\": \"ok\", \"old\": \"../up\"}, \"versions\": [" +
                   manifestEntry("ok", "old", publishVersion("ok", good)) + ", " +
                   manifestEntry("gone", "old", service.httpsUrl("/v1/packages/missing/gone.json")) +
                   ", " + manifestEntry("tampered", "old", mismatchUrl) + ", " +
@@ -139,6 +139,8 @@ TEST_F(GameVersionManagerTest, DownloadFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(workFolder_ / "versions" / "tampered"));
     EXPECT_FALSE(std::filesystem::exists(workFolder_ / "escape"));
     EXPECT_EQ(versionsSnapshot().versions.at("gone").status, GameVersionStatus::OutOfDate);
+    EXPECT_EQ(versionsSnapshot().latest.count("old"), 0u);
+    EXPECT_EQ(versionsSnapshot().versions.count("../up"), 0u);
 }
 
 TEST_F(GameVersionManagerTest, ManifestWithUnknownMemberIsRejectedWhole) {
