@@ -1,7 +1,7 @@
 #include "launcher/core/controller/ConfigurationStore.h"
 
+#include "common/src/utils/text/StringUtils.h"
 #include "launcher/core/controller/IsoTime.h"
-#include "launcher/core/game/launch/RandomHex.h"
 #include "launcher/core/model/ProfilesFile.h"
 #include "launcher/core/utils/ModelDataStore.h"
 
@@ -44,7 +44,7 @@ IdentifiedConfiguration ConfigurationStore::createConfiguration(
     ProfilesAccess access;
     auto& profiles = access.write().profiles;
     while (true) {
-        const std::string id = launch::randomHexString(idBytes);
+        const std::string id = utils::randomHexString(idBytes);
         auto [stored, inserted] = profiles.try_emplace(id, configuration);
         if (!inserted) {
             continue;
@@ -67,7 +67,7 @@ EditResult<IdentifiedConfiguration> ConfigurationStore::duplicateConfiguration(
         return EditResult<IdentifiedConfiguration>::failure(noSuchConfiguration(id));
     }
     while (true) {
-        const std::string newId = launch::randomHexString(idBytes);
+        const std::string newId = utils::randomHexString(idBytes);
         if (profiles.count(newId) != 0) {
             continue;
         }

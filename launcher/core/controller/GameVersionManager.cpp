@@ -3,6 +3,7 @@
 #include "common/src/net/NetHandler.h"
 #include "common/src/net/NetRequest.h"
 #include "common/src/utils/logging/Log.h"
+#include "common/src/utils/text/time/Iso8601.h"
 #include "common/src/vashel/Sha1.h"
 #include "launcher/core/controller/IsoTime.h"
 #include "launcher/core/controller/VersionJson.h"
@@ -91,8 +92,8 @@ void updateLatest(GameVersions& store, const GameVersion& read) {
     }
     const auto named = store.versions.find(latest);
     const std::string namedTime = named == store.versions.end() ? "" : named->second.releaseTime;
-    const auto before = parseIso8601(namedTime);
-    const auto after = parseIso8601(read.releaseTime);
+    const auto before = utils::parseIso8601(namedTime);
+    const auto after = utils::parseIso8601(read.releaseTime);
     if (before && after && *before < *after) {
         latest = read.id;
     }

@@ -4,25 +4,6 @@
 
 namespace launch {
 
-std::vector<std::string> splitCommandLine(const std::string& text) {
-    std::vector<std::string> pieces;
-    std::string current;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            current += c;
-        } else if (c == ' ' && !quoted) {
-            pieces.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    pieces.push_back(std::move(current));
-    return pieces;
-}
-
 std::string unescapeJvmArgument(const std::string& value) {
     std::string result;
     bool quoted = false;

@@ -1,6 +1,7 @@
 #include "launcher/core/game/launch/LaunchArguments.h"
 
 #include "common/src/utils/logging/Log.h"
+#include "common/src/utils/text/StringUtils.h"
 #include "launcher/core/game/launch/CommandLineText.h"
 #include "launcher/core/game/launch/Rules.h"
 
@@ -25,7 +26,7 @@ void appendLegacyArguments(model::tarvelund_java::JavaLaunchConfiguration& launc
                            const SystemIdentity& system) {
     auto& game = launchConfiguration.arguments.game;
     auto& jvm = launchConfiguration.arguments.jvm;
-    for (auto& piece : splitCommandLine(*launchConfiguration.tarvelundArguments)) {
+    for (auto& piece : utils::splitArguments(*launchConfiguration.tarvelundArguments)) {
         game.push_back(plainEntry({std::move(piece)}));
     }
     if (configuration.resolution) {
@@ -93,7 +94,7 @@ void buildArguments(model::tarvelund_java::JavaLaunchConfiguration& launchConfig
     }
     const std::string& javaArguments =
         configuration.javaArgs ? *configuration.javaArgs : defaultJvmArguments;
-    for (auto& piece : unescapeJvmArguments(splitCommandLine(javaArguments))) {
+    for (auto& piece : unescapeJvmArguments(utils::splitArguments(javaArguments))) {
         arguments.jvm.push_back(plainEntry({std::move(piece)}));
     }
 }

@@ -1,6 +1,6 @@
 #include "launcher/core/game/launch/Placeholders.h"
 
-#include "launcher/core/game/launch/RandomHex.h"
+#include "common/src/utils/text/StringUtils.h"
 
 #include <json/json.h>
 
@@ -70,7 +70,7 @@ AuthIdentity resolveAuthIdentity(const Users& users) {
             }
         }
     }
-    return {"Player", randomHexString(16), "legacy"};
+    return {"Player", utils::randomHexString(16), "legacy"};
 }
 
 PlaceholderMap buildPlaceholders(const PlaceholderInputs& inputs) {

@@ -1,5 +1,7 @@
 #include "launcher/core/game/launch/CommandLineText.h"
 
+#include "common/src/utils/text/StringUtils.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -7,11 +9,10 @@ namespace {
 using Pieces = std::vector<std::string>;
 
 TEST(CommandLineTextTest, SplitsAtBlanksOutsideQuotes) {
-    EXPECT_EQ(launch::splitCommandLine(""), Pieces{""});
-    EXPECT_EQ(launch::splitCommandLine("a  b"), (Pieces{"a", "", "b"}));
-    EXPECT_EQ(launch::splitCommandLine("-Xmx2G -Dfoo=\"a b\""),
-              (Pieces{"-Xmx2G", "-Dfoo=\"a b\""}));
-    EXPECT_EQ(launch::splitCommandLine("a "), (Pieces{"a", ""}));
+    EXPECT_EQ(utils::splitArguments(""), Pieces{""});
+    EXPECT_EQ(utils::splitArguments("a  b"), (Pieces{"a", "", "b"}));
+    EXPECT_EQ(utils::splitArguments("-Xmx2G -Dfoo=\"a b\""), (Pieces{"-Xmx2G", "-Dfoo=\"a b\""}));
+    EXPECT_EQ(utils::splitArguments("a "), (Pieces{"a", ""}));
 }
 
 TEST(CommandLineTextTest, UnescapesQuotedJvmValues) {
@@ -36,7 +37,7 @@ TEST(CommandLineTextTest, UnescapesQuotedJvmValues) {
 
 TEST(CommandLineTextTest, UnescapesOnlyDefinitionValues) {
     const Pieces pieces = launch::unescapeJvmArguments(
-        launch::splitCommandLine("-Xmx2G -Dfoo=\"a b\" \"-Dnot=x\" -Dbare"));
+        utils::splitArguments("-Xmx2G -Dfoo=\"a b\" \"-Dnot=x\" -Dbare"));
     EXPECT_EQ(pieces, (Pieces{"-Xmx2G", "-Dfoo=a b", "\"-Dnot=x\"", "-Dbare"}));
 }
 
