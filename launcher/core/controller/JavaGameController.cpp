@@ -53,13 +53,13 @@ JavaGameController::resolveVersionForConfiguration(const std::string& configurat
         return std::string("Invalid configuration id");
     }
     const TarvelundJavaConfiguration& configuration = found->second;
-    std::string spec = configuration.type;
-    if (spec == "custom") {
-        spec = configuration.lastVersionId.value_or("latest-release");
+    std::string versionSpec = configuration.type;
+    if (versionSpec == "custom") {
+        versionSpec = configuration.lastVersionId.value_or("latest-release");
     }
     std::string versionId;
-    if (spec.compare(0, latestPrefixLength, latestPrefix) == 0) {
-        const std::string releaseType = spec.substr(latestPrefixLength);
+    if (versionSpec.compare(0, latestPrefixLength, latestPrefix) == 0) {
+        const std::string releaseType = versionSpec.substr(latestPrefixLength);
         const auto latest = versions.latest.find(releaseType);
         if (latest == versions.latest.end()) {
             LOG_ERROR(game) << "Unknown latest version for type " << releaseType;

@@ -76,9 +76,9 @@ TEST(PlaceholdersTest, AnonymousPlayerOnLinux) {
     const JavaLaunchConfiguration launchConfiguration;
     const Users users;
     const auto first = launch::buildPlaceholders(
-        {configuration, launchConfiguration, users, "", "/home/a/work", ".", linux64});
+        {configuration, launchConfiguration, users, "", "/home/alex/tv", ".", linux64});
     const auto second = launch::buildPlaceholders(
-        {configuration, launchConfiguration, users, "", "/home/a/work", ".", linux64});
+        {configuration, launchConfiguration, users, "", "/home/alex/tv", ".", linux64});
 
     EXPECT_EQ(first.at("auth_player_name"), "Player");
     EXPECT_TRUE(std::regex_match(first.at("auth_uuid"), std::regex("[0-9a-f]{32}")));
@@ -91,7 +91,7 @@ TEST(PlaceholdersTest, AnonymousPlayerOnLinux) {
     EXPECT_EQ(first.at("resolution_width"), "854");
     EXPECT_EQ(first.at("resolution_height"), "480");
     EXPECT_EQ(first.at("assets_index_name"), "legacy");
-    EXPECT_EQ(first.at("game_assets"), "/home/a/work/assets/virtual/legacy");
+    EXPECT_EQ(first.at("game_assets"), "/home/alex/tv/assets/virtual/legacy");
     EXPECT_EQ(first.at("game_directory"), ".");
 }
 
