@@ -1,7 +1,7 @@
 #include "launcher/core/game/launch/AssetIndex.h"
 
+#include "common/src/reflection/Reflection.h"
 #include "common/src/utils/logging/Log.h"
-#include "common/src/vashel/StrictJsonReader.h"
 #include "launcher/core/game/launch/SafeNames.h"
 
 #include <map>
@@ -9,26 +9,21 @@
 namespace tarvelund_java {
 
 namespace fs = vantor::filesystem;
-namespace json = vashel::json;
 
 namespace {
 
-struct AssetIndexEntry {
-    std::string hash;
-    std::uint64_t size = 0;
+struct AssetIndexEntry : reflection::ReflectedStruct {
+    REFLECT_RECORD(AssetIndexEntry);
+    REFLECT_FIELD(std::string, hash);
+    REFLECT_FIELD(std::uint64_t, size){0};
 };
 
-struct AssetIndexDocument {
-    std::map<std::string, AssetIndexEntry> objects;
-    bool isVirtual = false;
-    bool mapToResources = false;
+struct AssetIndexDocument : reflection::ReflectedStruct {
+    REFLECT_RECORD(AssetIndexDocument);
+    REFLECT_FIELD(std::map<std::string, AssetIndexEntry>, objects);
+    REFLECT_FIELD_KEY("virtual", bool, isVirtual){false};
+    REFLECT_FIELD_KEY("map_to_resources", bool, mapToResources){false};
 };
-
-// Found through argument-dependent lookup by the reader's map template.
-void read(const Json::Value& value, const json::Context& context, AssetIndexEntry& out) {
-    json::readRecord(value, context,
-                     {json::field("hash", out.hash), json::field("size", out.size)});
-}
 
 model::LaunchError indexError(model::LaunchErrors kind, const fs::path& indexPath,
                               fs::base_filesystem& filesystem, const std::string& details) {
@@ -91,19 +86,12 @@ void AssetIndex::load(std::optional<model::LaunchError>& result, const fs::path&
 void AssetIndex::parse(std::optional<model::LaunchError>& result, const fs::path& indexPath,
                        const std::string& text, fs::base_filesystem& filesystem) {
     constexpr auto kind = model::LaunchErrors::CORRUPT_ASSET_INDEX;
-    json::ErrorList errors;
-    const json::Context root{indexPath.windows_string(), &errors};
-    const Json::Value value = json::parse(text, root);
+    reflection::ErrorContext context(indexPath.windows_string());
     AssetIndexDocument document;
-    if (errors.empty()) {
-        json::readRecord(
-            value, root,
-            {json::field("objects", document.objects), json::field("virtual", document.isVirtual),
-             json::field("map_to_resources", document.mapToResources)});
-    }
+    reflection::readJsonText(document, text, context);
     bool onlyUnknownKeys = true;
     std::string details;
-    for (const auto& [path, message] : errors.entries()) {
+    for (const auto& [path, message] : context.errors()) {
         onlyUnknownKeys = onlyUnknownKeys && message == "Unknown key";
         details += path + ": " + message + "\n";
     }
