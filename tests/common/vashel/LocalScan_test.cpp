@@ -56,6 +56,19 @@ TEST(LocalScan, FindsFilesDirectoriesAndLinks) {
     EXPECT_EQ(cache.snapshot().size(), 2u);
 }
 
+TEST(LocalScan, ExecutableFilesAreMarkedSo) {
+    TempFolder folder;
+    folder.write("component/bin/run", "#!/bin/sh");
+    folder.write("component/data.txt", "data");
+    std::filesystem::permissions(folder / "component/bin/run", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    std::error_code ec;
+    const release tree = scan(folder, "component", ec);
+    ASSERT_FALSE(ec);
+    EXPECT_TRUE(tree.files.at(path("bin/run")).executable);
+    EXPECT_FALSE(tree.files.at(path("data.txt")).executable);
+}
+
 TEST(LocalScan, ManyFilesAreAllHashed) {
     TempFolder folder;
     for (int i = 0; i < 200; ++i) {

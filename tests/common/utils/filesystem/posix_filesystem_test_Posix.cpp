@@ -83,6 +83,16 @@ TEST_F(PosixFilesystemTest, ALinkCycleIsAStatusError) {
     EXPECT_FALSE(temp.has(temp / "cycle-a"));
 }
 
+TEST_F(PosixFilesystemTest, StatusCarriesTheModeBits) {
+    path plain = temp.write("plain.txt", "x");
+    path tool = temp.write("tool", "x");
+    ASSERT_EQ(::chmod(plain.native().c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(tool.native().c_str(), 0755), 0);
+    EXPECT_EQ(fs.status(plain, ec).permissions, 0640u);
+    EXPECT_EQ(fs.status(tool, ec).permissions, 0755u);
+    EXPECT_EQ(fs.status(temp / "missing", ec).permissions, permissions_unknown);
+}
+
 TEST_F(PosixFilesystemTest, SpecialFilesAreOfUnknownType) {
     path fifo = temp / "fifo";
     ASSERT_EQ(::mkfifo(fifo.native().c_str(), 0600), 0);
