@@ -116,6 +116,9 @@ protected:
     // remove_all() after its missing/not-a-directory checks: p is a directory.
     // Implementations with race-free directory handles replace it.
     virtual bool remove_directory_tree(const path& p, std::error_code& ec);
+    // The last step of a tree removal: the emptied directory itself. Keeps a
+    // first error already in ec.
+    bool remove_emptied_directory(const path& p, bool contentsRemoved, std::error_code& ec);
 };
 
 // Reads the whole file in text mode; out is left untouched when the file is

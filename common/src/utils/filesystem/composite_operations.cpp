@@ -96,16 +96,22 @@ bool base_filesystem::create_directories(const path& p, std::error_code& ec) {
     return createChain(*this, normal, ec);
 }
 
-bool base_filesystem::remove(const path& p, std::error_code& ec) {
-    file_status st = symlink_status(p, ec);
-    if (ec) {
-        return false;
-    }
+namespace {
+
+// Removes what symlink_status found at p, unless that is a directory.
+bool removeEntry(base_filesystem& fs, const path& p, file_status st, std::error_code& ec) {
     if (is_missing(st.type)) {
         ec.clear();
         return true;
     }
-    return remove_file(p, ec);
+    return fs.remove_file(p, ec);
+}
+
+}  // namespace
+
+bool base_filesystem::remove(const path& p, std::error_code& ec) {
+    file_status st = symlink_status(p, ec);
+    return !ec && removeEntry(*this, p, st, ec);
 }
 
 bool base_filesystem::remove_all(const path& p, std::error_code& ec) {
@@ -113,14 +119,10 @@ bool base_filesystem::remove_all(const path& p, std::error_code& ec) {
     if (ec) {
         return false;
     }
-    if (is_missing(st.type)) {
-        ec.clear();
-        return true;
+    if (st.type == file_type::directory) {
+        return remove_directory_tree(p, ec);
     }
-    if (st.type != file_type::directory) {
-        return remove_file(p, ec);
-    }
-    return remove_directory_tree(p, ec);
+    return removeEntry(*this, p, st, ec);
 }
 
 bool base_filesystem::remove_directory_tree(const path& p, std::error_code& ec) {
@@ -147,6 +149,11 @@ bool base_filesystem::remove_directory_tree(const path& p, std::error_code& ec) 
         return false;
     }
     listing.reset();
+    return remove_emptied_directory(p, result, ec);
+}
+
+bool base_filesystem::remove_emptied_directory(const path& p, bool contentsRemoved,
+                                               std::error_code& ec) {
     std::error_code scratch;
     if (!remove_directory(p, scratch)) {
         if (!ec) {
@@ -154,7 +161,7 @@ bool base_filesystem::remove_directory_tree(const path& p, std::error_code& ec) 
         }
         return false;
     }
-    return result;
+    return contentsRemoved;
 }
 
 path base_filesystem::absolute(const path& p, const path& base, std::error_code& ec) {

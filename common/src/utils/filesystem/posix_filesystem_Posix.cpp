@@ -329,15 +329,8 @@ bool posix_filesystem::remove_directory_tree(const path& p, std::error_code& ec)
     if (fd < 0) {
         return fail(ec, false);
     }
-    bool result = removeContents(fd, ec);
-    std::error_code scratch;
-    if (!remove_directory(p, scratch)) {
-        if (!ec) {
-            ec = scratch;
-        }
-        return false;
-    }
-    return result;
+    bool contentsRemoved = removeContents(fd, ec);
+    return remove_emptied_directory(p, contentsRemoved, ec);
 }
 
 std::int64_t posix_bootstrap_filesystem::handle_size(file_handle handle, std::error_code& ec) {
