@@ -33,7 +33,9 @@ protected:
         }
     }
     void TearDown() override {
+        // Let go of the log file, which Windows will not delete while open.
         logging::setupCustomLog([](std::string_view) {});
+        logging::detail::setFileWriter({});
         std::filesystem::remove_all(dir_);
     }
     vfs::path logPath(const std::string& relative) const {
