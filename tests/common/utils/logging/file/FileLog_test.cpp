@@ -106,6 +106,18 @@ TEST_F(FileLog, RestoreFileLogReturnsToTheFileAfterACustomSink) {
     EXPECT_THAT(fileLines("restored.txt"), ElementsAre(IsLine(")] back in the file")));
 }
 
+TEST_F(FileLog, ForwardedLinesAreWrittenExactlyAsTheChildFormattedThem) {
+    std::vector<std::string> carried;
+    logging::forwardLinesTo([&](std::string_view line) { carried.emplace_back(line); });
+    LOG_INFO(messaging) << "from the renderer";
+    ASSERT_EQ(carried.size(), 1u);
+    logging::setupFileLog(vfs::default_filesystem(), logPath("browser.txt"), false);
+    for (const std::string& line : carried) {
+        logging::writeForwardedLine(line);
+    }
+    EXPECT_THAT(fileLines("browser.txt"), ElementsAre(IsLine(carried[0])));
+}
+
 TEST_F(FileLog, UnopenableFileLosesLinesQuietly) {
     std::ofstream(dir_ / "plain") << "a file, not a folder\n";
     logging::setupFileLog(vfs::default_filesystem(), logPath("plain/launcher_log.txt"), false);
