@@ -68,6 +68,16 @@ void setupCustomLog(LogSink sink) {
     detail::markLoggerInstalled();
 }
 
+void forwardLinesTo(LogSink send) {
+    setupCustomLog(std::move(send));
+}
+
+void writeForwardedLine(std::string_view line) {
+    if (auto current = currentLogSystem()) {
+        current->write(line);
+    }
+}
+
 void restoreFileLog() {
     ProcessLog& log = processLog();
     LogSink writer;

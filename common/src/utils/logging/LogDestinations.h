@@ -26,6 +26,14 @@ bool adoptLogHandle(const LogHandle* handle);
 // installed; a renderer forwards its lines to the browser process this way.
 void setupCustomLog(LogSink sink);
 
+// A child process (a renderer) hands every finished line to `send`, which
+// carries it to the browser process; runs on the logging thread, under the
+// log's lock. Same as setupCustomLog.
+void forwardLinesTo(LogSink send);
+
+// The browser process's side: a line a child formatted, written unchanged.
+void writeForwardedLine(std::string_view line);
+
 // Sets the current log's sink back to the process's file writer (an empty
 // writer when no file log was set up, which drops lines).
 void restoreFileLog();

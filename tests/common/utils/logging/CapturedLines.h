@@ -15,6 +15,9 @@ public:
             std::lock_guard guard(mutex_);
             lines_.emplace_back(line);
         });
+        // Only lines written while it lives: not those the log kept from before.
+        std::lock_guard guard(mutex_);
+        lines_.clear();
     }
     ~CapturedLines() {
         logging::setupCustomLog([](std::string_view) {});

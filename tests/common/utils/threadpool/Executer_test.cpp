@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <latch>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -32,14 +31,37 @@ private:
     bool open_ = false;
 };
 
+// Counts down to zero; a mutex and condition variable rather than std::latch,
+// whose wait loses wake-ups in the MinGW runtime.
+class Countdown {
+public:
+    explicit Countdown(int count) : count_(count) {}
+    void countDown() {
+        {
+            std::lock_guard guard(mutex_);
+            --count_;
+        }
+        reached_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        reached_.wait(lock, [this] { return count_ <= 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable reached_;
+    int count_;
+};
+
 // Occupies one worker per gate until that gate opens; returns once all are busy.
 template <std::size_t N>
 void occupyWorkers(threadpool::Executer& pool, Gate (&gates)[N]) {
-    std::latch busy(N);
+    Countdown busy(N);
     for (Gate& gate : gates) {
         pool.submit(
             [&busy, &gate] {
-                busy.count_down();
+                busy.countDown();
                 gate.wait();
             },
             0);

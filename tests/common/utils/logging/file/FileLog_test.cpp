@@ -33,7 +33,9 @@ protected:
         }
     }
     void TearDown() override {
+        // Let go of the log file, which Windows will not delete while open.
         logging::setupCustomLog([](std::string_view) {});
+        logging::detail::setFileWriter({});
         std::filesystem::remove_all(dir_);
     }
     vfs::path logPath(const std::string& relative) const {
@@ -102,6 +104,18 @@ TEST_F(FileLog, RestoreFileLogReturnsToTheFileAfterACustomSink) {
     ASSERT_EQ(forwarded.size(), 1u);
     EXPECT_THAT(forwarded[0], EndsWith(")] forwarded"));
     EXPECT_THAT(fileLines("restored.txt"), ElementsAre(IsLine(")] back in the file")));
+}
+
+TEST_F(FileLog, ForwardedLinesAreWrittenExactlyAsTheChildFormattedThem) {
+    std::vector<std::string> carried;
+    logging::forwardLinesTo([&](std::string_view line) { carried.emplace_back(line); });
+    LOG_INFO(messaging) << "from the renderer";
+    ASSERT_EQ(carried.size(), 1u);
+    logging::setupFileLog(vfs::default_filesystem(), logPath("browser.txt"), false);
+    for (const std::string& line : carried) {
+        logging::writeForwardedLine(line);
+    }
+    EXPECT_THAT(fileLines("browser.txt"), ElementsAre(IsLine(carried[0])));
 }
 
 TEST_F(FileLog, UnopenableFileLosesLinesQuietly) {
