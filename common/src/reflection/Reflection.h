@@ -125,10 +125,15 @@ std::string_view enumToString(E value) {
 }
 
 // Sets the value named by the text (letter case ignored); false, leaving the
-// value alone, when no name matches.
+// value alone, when no name matches. Offered with both argument orders.
 template <detail::ReflectedEnum E>
 bool enumFromString(E& value, std::string_view text) {
     return typeInfo<E>().enumInfo()->fromString(&value, text);
+}
+
+template <detail::ReflectedEnum E>
+bool enumFromString(std::string_view text, E& value) {
+    return enumFromString(value, text);
 }
 
 }  // namespace reflection

@@ -10,33 +10,39 @@
 #include <string_view>
 #include <vector>
 
+#include "common/src/reflection/Reflection.h"
+
 namespace vashel {
 
 // One file to obtain: its digest, size and address.
-struct DownloadInfo {
-    std::string sha1;
-    std::uint64_t size = 0;
-    std::string url;
+struct DownloadInfo : reflection::ReflectedStruct {
+    REFLECT_RECORD(DownloadInfo);
+    REFLECT_FIELD(std::string, sha1);
+    REFLECT_FIELD(std::uint64_t, size){0};
+    REFLECT_FIELD(std::string, url);
 };
 
-struct ManifestAvailability {
-    std::uint32_t group = 0;
-    std::int32_t progress = 0;
+struct ManifestAvailability : reflection::ReflectedStruct {
+    REFLECT_RECORD(ManifestAvailability);
+    REFLECT_FIELD(std::uint32_t, group){0};
+    REFLECT_FIELD(std::int32_t, progress){0};
 };
 
-struct ManifestVersion {
-    std::string name;
-    std::string released;
+struct ManifestVersion : reflection::ReflectedStruct {
+    REFLECT_RECORD(ManifestVersion);
+    REFLECT_FIELD(std::string, name);
+    REFLECT_FIELD(std::string, released);
 };
 
 // One release of one component in a product manifest.
-struct ManifestEntry {
-    ManifestAvailability availability;
-    DownloadInfo manifest;
-    ManifestVersion version;
+struct ManifestEntry : reflection::ReflectedStruct {
+    REFLECT_RECORD(ManifestEntry);
+    REFLECT_FIELD(ManifestAvailability, availability);
+    REFLECT_FIELD(DownloadInfo, manifest);
+    REFLECT_FIELD(ManifestVersion, version);
 };
 
-enum class SourceType : std::int32_t { File = 0, Directory = 1, Link = 2 };
+REFLECT_ENUM(SourceType, File = 0, Directory = 1, Link = 2);
 
 // "File", "Directory", "Link"; "INVALID" for any other value.
 std::string toString(SourceType type);
@@ -44,15 +50,17 @@ std::string toString(SourceType type);
 std::optional<SourceType> sourceTypeFromString(std::string_view name);
 
 // One path of a release manifest.
-struct ManifestFile {
-    std::map<std::string, DownloadInfo> downloads;
-    std::optional<std::string> target;
-    bool executable = false;
-    SourceType type = SourceType::File;
+struct ManifestFile : reflection::ReflectedStruct {
+    REFLECT_RECORD(ManifestFile);
+    REFLECT_FIELD(std::map<std::string, DownloadInfo>, downloads);
+    REFLECT_FIELD(std::optional<std::string>, target);
+    REFLECT_FIELD(bool, executable){false};
+    REFLECT_FIELD(SourceType, type){SourceType::File};
 };
 
-struct ComponentManifest {
-    std::map<std::string, ManifestFile> files;
+struct ComponentManifest : reflection::ReflectedStruct {
+    REFLECT_RECORD(ComponentManifest);
+    REFLECT_FIELD(std::map<std::string, ManifestFile>, files);
 };
 
 using ProductManifest = std::map<std::string, std::vector<ManifestEntry>>;

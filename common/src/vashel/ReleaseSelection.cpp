@@ -1,31 +1,19 @@
 #include "common/src/vashel/ReleaseSelection.h"
 
-#include "common/src/vashel/AsciiCase.h"
 #include "common/src/vashel/Sha1.h"
 
 namespace vashel {
 
 std::string toString(SelectionStrategy strategy) {
-    switch (strategy) {
-        case SelectionStrategy::STABLE_VERSIONS:
-            return "STABLE_VERSIONS";
-        case SelectionStrategy::SNAPSHOTS:
-            return "SNAPSHOTS";
-        case SelectionStrategy::CONTROLLED_EXPERIMENT:
-            return "CONTROLLED_EXPERIMENT";
-    }
-    return "INVALID";
+    return std::string(reflection::enumToString(strategy));
 }
 
 std::optional<SelectionStrategy> selectionStrategyFromString(std::string_view name) {
-    for (SelectionStrategy strategy :
-         {SelectionStrategy::STABLE_VERSIONS, SelectionStrategy::SNAPSHOTS,
-          SelectionStrategy::CONTROLLED_EXPERIMENT}) {
-        if (equalIgnoringAsciiCase(toString(strategy), name)) {
-            return strategy;
-        }
+    SelectionStrategy strategy = SelectionStrategy::STABLE_VERSIONS;
+    if (!reflection::enumFromString(name, strategy)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return strategy;
 }
 
 const ManifestEntry* select_release(const std::vector<ManifestEntry>& releases,

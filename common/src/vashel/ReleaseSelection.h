@@ -12,11 +12,7 @@
 
 namespace vashel {
 
-enum class SelectionStrategy : std::int32_t {
-    STABLE_VERSIONS = 0,
-    SNAPSHOTS = 1,
-    CONTROLLED_EXPERIMENT = 2,
-};
+REFLECT_ENUM(SelectionStrategy, STABLE_VERSIONS = 0, SNAPSHOTS = 1, CONTROLLED_EXPERIMENT = 2);
 
 std::string toString(SelectionStrategy strategy);
 std::optional<SelectionStrategy> selectionStrategyFromString(std::string_view name);

@@ -46,6 +46,9 @@ TEST(Enum, FromStringIgnoresCaseAndNeedsTheWholeName) {
     EXPECT_FALSE(reflection::enumFromString(value, "SNAPSHOT"));
     EXPECT_FALSE(reflection::enumFromString(value, "SNAPSHOTS "));
     EXPECT_FALSE(reflection::enumFromString(value, ""));
+    EXPECT_TRUE(reflection::enumFromString("stable_versions", value));
+    EXPECT_EQ(value, SelectionStrategy::STABLE_VERSIONS);
+    EXPECT_TRUE(reflection::enumFromString(value, "SNAPSHOTS"));
     EXPECT_EQ(value, SelectionStrategy::SNAPSHOTS);
     EXPECT_EQ(reflection::enumToString(SelectionStrategy::CONTROLLED_EXPERIMENT),
               "CONTROLLED_EXPERIMENT");

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "common/src/utils/logging/LogDestinations.h"
+
 namespace {
 
 using vashel::read_product_manifest;
@@ -103,6 +108,31 @@ TEST(Manifests, SourceTypeNames) {
     EXPECT_EQ(vashel::toString(static_cast<SourceType>(9)), "INVALID");
     EXPECT_EQ(vashel::sourceTypeFromString("dIrEcToRy"), SourceType::Directory);
     EXPECT_FALSE(vashel::sourceTypeFromString("Files"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Manifests, EachErrorIsLoggedWithItsPath) {
+    std::vector<std::string> lines;
+    logging::setupCustomLog([&lines](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_FALSE(read_product_manifest(R"({"c": [{"version": {"name": "1"}, "extra": 1}]})"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(
+        lines[0].find("Error parsing manifest: ProductManifest.json[c][0].extra: Unknown key"),
+        std::string::npos)
+        << lines[0];
+    lines.clear();
+    EXPECT_FALSE(read_release_manifest(R"({"files": {"a": {"type": "socket", "executable": 1}}})"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("ProductManifest.json.files[a].executable: Expected boolean value"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("ProductManifest.json.files[a].type: Invalid enum value"),
+              std::string::npos)
+        << lines[1];
+    logging::setupCustomLog({});
 }
 
 }  // namespace

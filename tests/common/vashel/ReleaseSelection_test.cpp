@@ -15,7 +15,8 @@ std::vector<ManifestEntry> releases(
     std::vector<ManifestEntry> list;
     for (auto [group, progress] : rollout) {
         ManifestEntry entry;
-        entry.availability = {group, progress};
+        entry.availability.group = group;
+        entry.availability.progress = progress;
         entry.version.name = "v" + std::to_string(list.size());
         list.push_back(entry);
     }
