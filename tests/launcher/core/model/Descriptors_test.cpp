@@ -1,4 +1,5 @@
 #include "common/src/reflection/Reflection.h"
+#include "common/src/vashel/ReleaseSelection.h"
 #include "launcher/core/model/AccountResponse.h"
 #include "launcher/core/model/Constants.h"
 #include "launcher/core/model/ControllerParams.h"
@@ -16,7 +17,6 @@
 #include "launcher/core/model/ProductInfo.h"
 #include "launcher/core/model/ProfilesFile.h"
 #include "launcher/core/model/SecurityChallenge.h"
-#include "launcher/core/model/SelectionStrategyJson.h"
 #include "launcher/core/model/Skins.h"
 #include "launcher/core/model/SystemInfo.h"
 #include "launcher/core/model/Users.h"
