@@ -13,6 +13,12 @@ if(WIN32)
   # Header-only libraries the platform files may use.
   add_library(vantor_utfcpp INTERFACE)
   target_include_directories(vantor_utfcpp SYSTEM INTERFACE /usr/include/utf8cpp)
+  # The date library is header-only too, but lives directly under /usr/include,
+  # which the cross compiler must not see as a whole: expose only its folder.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/_deps/date_include)
+  file(CREATE_LINK /usr/include/date ${CMAKE_BINARY_DIR}/_deps/date_include/date SYMBOLIC)
+  add_library(vantor_date INTERFACE)
+  target_include_directories(vantor_date SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/_deps/date_include)
   return()
 endif()
 
@@ -34,6 +40,9 @@ target_link_libraries(vantor_gtest_main INTERFACE GTest::gtest_main GTest::gmock
 
 add_library(vantor_utfcpp INTERFACE)
 target_include_directories(vantor_utfcpp SYSTEM INTERFACE /usr/include/utf8cpp)
+
+# Header-only; found in /usr/include as <date/date.h>.
+add_library(vantor_date INTERFACE)
 
 add_library(vantor_jsoncpp INTERFACE)
 target_link_libraries(vantor_jsoncpp INTERFACE JsonCpp::JsonCpp)

@@ -1,42 +1,136 @@
 #include "common/src/utils/logging/Log.h"
 
+#include "common/src/utils/logging/LogLineFormat.h"
+#include "tests/common/utils/logging/CapturedLines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <iostream>
 #include <regex>
-#include <sstream>
+#include <thread>
 
 namespace {
 
-// Captures what the log emits while it lives.
-class CapturedLog {
-public:
-    CapturedLog() : previous_(std::clog.rdbuf(buffer_.rdbuf())) {}
-    ~CapturedLog() { std::clog.rdbuf(previous_); }
-    std::string text() const { return buffer_.str(); }
+struct Failing {};
+std::ostream& operator<<(std::ostream& out, const Failing&) {
+    out.setstate(std::ios::failbit);
+    return out;
+}
 
-private:
-    std::ostringstream buffer_;
-    std::streambuf* previous_;
-};
+const char* const kTime = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{7})";
 
 TEST(LogMessage, HeaderNamesLevelTimeAndSourceFile) {
-    const char paths[][24] = {"a/b/Module.cpp", "a\\b\\Module.cpp", "C:\\a\\Module.cpp",
-                              "Module.cpp"};
+    const char* paths[] = {"a/b/Module.cpp", "a\\b\\Module.cpp", "C:\\a\\Module.cpp",
+                           "Module.cpp",     "C:Module.cpp",     "\\\\server\\share\\Module.cpp",
+                           "a/./Module.cpp/"};
     for (const char* path : paths) {
-        CapturedLog log;
+        CapturedLines log;
         { LogMessage(logging::LogLevel::Info, path, std::strlen(path), 12) << "x" << 5; }
-        std::regex shape(
-            R"(\[Info: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{7}: Module\.cpp\(12\)\] x5\n)");
-        EXPECT_TRUE(std::regex_match(log.text(), shape)) << path << " -> " << log.text();
+        ASSERT_EQ(log.lines().size(), 1u) << path;
+        std::regex shape(std::string(R"(\[Info: )") + kTime + R"(: Module\.cpp\(12\)\] x5)");
+        EXPECT_TRUE(std::regex_match(log.lines()[0], shape)) << path << " -> " << log.lines()[0];
     }
 }
 
+TEST(LogMessage, HeaderAloneWhenNothingIsStreamedAndLevelNamesByValue) {
+    struct Case {
+        int level;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, "Info"}, {2, "Warning"}, {3, "Error"}, {4, "INVALID"}, {-1, "INVALID"}};
+    for (const Case& c : cases) {
+        CapturedLines log;
+        { LogMessage(static_cast<logging::LogLevel>(c.level), "Module.cpp", 10, 12); }
+        ASSERT_EQ(log.lines().size(), 1u);
+        std::regex shape(std::string(R"(\[)") + c.name + ": " + kTime +
+                         R"(: Module\.cpp\(12\)\] )");
+        EXPECT_TRUE(std::regex_match(log.lines()[0], shape)) << log.lines()[0];
+    }
+}
+
+TEST(LogMessage, PathWithoutComponentIsPrintedWhole) {
+    EXPECT_EQ(logging::sourceFileName("C:\\"), "C:\\");
+    EXPECT_EQ(logging::sourceFileName("/"), "/");
+    EXPECT_EQ(logging::sourceFileName(""), "");
+}
+
+TEST(LogMessage, StatementsOfEveryKindReachTheLog) {
+    CapturedLines log;
+    LOG_INFO(network) << "NetQueue: Setting up.";
+    LOG_WARNING(file) << "w" << 1;
+    LOG_ERROR(tarvelundservices) << std::string("e") << std::endl;
+    LOG_PLAIN(Info) << "plain";
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("LogMessage_test.cpp("), std::string::npos);
+    EXPECT_TRUE(lines[0].ends_with(")] NetQueue: Setting up."));
+    EXPECT_TRUE(lines[1].starts_with("[Warning: "));
+    EXPECT_TRUE(lines[1].ends_with("w1"));
+    EXPECT_TRUE(lines[2].ends_with("e\n"));
+    EXPECT_TRUE(lines[3].ends_with(")] plain"));
+}
+
 TEST(LogMessage, DebugLinesAreNeverWritten) {
-    CapturedLog log;
-    LOG_DEBUG(test) << "nothing";
-    EXPECT_EQ(log.text(), "");
+    CapturedLines log;
+    LOG_DEBUG(test) << "nothing" << 3;
+    LOG_PLAIN(Debug) << "nothing";
+    LOG_SENSITIVE(Debug) << "nothing";
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(LogMessage, ValueThatFailsToFormatDropsTheLine) {
+    CapturedLines log;
+    LOG_INFO(test) << "before" << Failing{} << "after";
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(LogMessage, SwapHandsTheWholeLineToAnotherMessage) {
+    CapturedLines log;
+    {
+        LogMessage inner;
+        {
+            LogMessage statement(logging::LogLevel::Warning, "x/Taken.cpp", 11, 7);
+            statement << "a";
+            inner.swap(statement);
+            EXPECT_FALSE(statement.enabled());
+            statement << "ignored";
+        }
+        EXPECT_TRUE(log.lines().empty());
+        inner << "b";
+        EXPECT_TRUE(inner.text().starts_with(inner.header()));
+        EXPECT_TRUE(inner.header().ends_with("Taken.cpp(7)] "));
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].ends_with("Taken.cpp(7)] ab"));
+}
+
+TEST(LogMessage, LinesFromSeveralThreadsNeverInterleave) {
+    CapturedLines log;
+    constexpr int kThreads = 8;
+    constexpr int kLines = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) {
+                LOG_INFO(thread) << "thread " << t << " line " << i << " " << std::string(64, 'x');
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
+    std::vector<int> next(kThreads, 0);
+    std::regex shape(std::string(R"(\[Info: )") + kTime +
+                     R"(: LogMessage_test\.cpp\(\d+\)\] thread (\d) line (\d+) x{64})");
+    for (const auto& line : lines) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
+        int t = std::stoi(match[1]);
+        EXPECT_EQ(std::stoi(match[2]), next[t]++) << "lines of one thread keep their order";
+    }
 }
 
 }  // namespace
