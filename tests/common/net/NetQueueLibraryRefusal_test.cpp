@@ -1,7 +1,10 @@
 #include "common/src/net/HttpLibraryTable.h"
+#include "common/src/utils/logging/LogDestinations.h"
 #include "tests/common/net/NetTestSupport.h"
 
 #include <cstdarg>
+#include <iostream>
+#include <string_view>
 
 using namespace vantor::net;
 using namespace vantor::net::testing;
@@ -105,6 +108,9 @@ TEST_F(NetQueueLibraryRefusal, DestroyingTheQueueOnItsOwnWorkerStopsTheProgram) 
                     return NetHandler::finished(request);
                 }
             };
+            // The dying process's last words go to standard error, where the
+            // death test looks for them.
+            logging::setupCustomLog([](std::string_view line) { std::cerr << line << std::endl; });
             auto owner = std::make_shared<LastOwner>();
             owner->queue = NetQueue::create(trusting(service));
             auto request = std::make_shared<NetRequest>(service.httpUrl("/file"));
