@@ -22,6 +22,7 @@
 #include "common/src/utils/sentry/SentryDsn.h"
 #include "common/src/utils/sentry/SentryLogSites.h"
 #include "common/src/utils/sentry/SentryRecords.h"
+#include "common/src/utils/tables/SharedConstants.h"
 
 #include <json/value.h>
 
@@ -35,7 +36,8 @@
 
 namespace sentry {
 
-inline constexpr std::string_view kSentryClientName = "sentry-light-native/0.1";
+// Sent as the client field of the authentication and as the user agent.
+inline constexpr std::string_view kSentryClientName = tables::kErrorReportClientName;
 inline constexpr std::string_view kSentryProtocolVersion = "7";
 inline constexpr std::int32_t kStoreRequestTimeoutMs = 20000;
 // The newest breadcrumbs every event carries.

@@ -4,6 +4,10 @@
 
 #include <utility>
 
+#ifndef VANTOR_ERROR_REPORT_SCHEME
+#error "VANTOR_ERROR_REPORT_SCHEME must be set by the build"
+#endif
+
 namespace sentry {
 
 SentryDsn::SentryDsn(std::string scheme, std::string publicKey, std::string host,
@@ -20,8 +24,8 @@ SentryDsn::SentryDsn(std::string scheme, std::string publicKey, std::string host
 
 SentryDsn SentryDsn::fromBuildSettings() {
     tables::ErrorReportAddress address = tables::errorReportAddress();
-    return SentryDsn("https", std::string(address.publicKey), std::string(address.host),
-                     std::string(address.projectNumber));
+    return SentryDsn(VANTOR_ERROR_REPORT_SCHEME, std::string(address.publicKey),
+                     std::string(address.host), std::string(address.projectNumber));
 }
 
 }  // namespace sentry

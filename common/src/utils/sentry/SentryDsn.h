@@ -10,8 +10,8 @@ namespace sentry {
 struct SentryDsn {
     SentryDsn(std::string scheme, std::string publicKey, std::string host, std::string project);
 
-    // The address this build is configured with ("https" and the build's
-    // key, host and project number).
+    // The address this build is configured with: its scheme ("https"), key,
+    // host and project number.
     static SentryDsn fromBuildSettings();
 
     std::string scheme;

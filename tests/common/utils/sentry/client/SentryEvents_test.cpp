@@ -99,6 +99,20 @@ TEST_F(SentryEvents, FirstEventHasNoBreadcrumbsNoExtraAndAnEmptyRelease) {
     EXPECT_FALSE(event.isMember("extra"));
 }
 
+TEST_F(SentryEvents, CulpritIsScrubbedLikeTheMessage) {
+    answerWith(200);
+    auto client = makeClient();
+    client->addToBlacklist("ana-user-id-1234");
+    client->sendEvent("[Error: ana-user-id-1234.cpp(3)] lost ana-user-id-1234");
+    client.reset();
+
+    auto received = reports();
+    ASSERT_EQ(received.size(), 1u);
+    Json::Value event = parsed(received[0].body);
+    EXPECT_EQ(event["culprit"].asString(), "....cpp(3)");
+    EXPECT_EQ(event["message"].asString(), "....cpp(3) lost ...");
+}
+
 TEST_F(SentryEvents, BreadcrumbListKeepsTheNewestThreeHundred) {
     auto client = makeClient();
     for (int i = 0; i < 301; ++i) {
