@@ -9,6 +9,12 @@ set(VANTOR_WARNINGS -Wall -Wextra)
 if(VANTOR_WERROR)
   list(APPEND VANTOR_WARNINGS -Werror)
 endif()
+# GCC 12's optimiser reports overlapping copies inside libstdc++'s own string
+# code that cannot happen (GCC bug 105329); it only shows in optimised builds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VANTOR_WARNINGS -Wno-restrict)
+endif()
 
 if(VANTOR_SANITIZE AND NOT WIN32)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

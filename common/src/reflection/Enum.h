@@ -9,7 +9,7 @@
 // Inside a class, REFLECT_NESTED_ENUM does the same.
 
 #include "common/src/reflection/EnumTypeInfo.h"
-#include "common/src/reflection/Preprocessor.h"
+#include "common/src/reflection/ForEach.h"
 
 #include <cstdint>
 #include <iterator>
@@ -43,9 +43,9 @@ struct IgnoreAssign {
     [[maybe_unused]] linkage const ::reflection::detail::EnumDeclaration& reflectEnumDeclaration(  \
         Name) {                                                                                    \
         static const std::string_view declarators[] = {                                            \
-            REFLECT_FOR_EACH(REFLECT_ENUM_TEXT_, Name, __VA_ARGS__)};                              \
+            VANTOR_FOR_EACH(REFLECT_ENUM_TEXT_, Name, __VA_ARGS__)};                               \
         static const std::int32_t values[] = {                                                     \
-            REFLECT_FOR_EACH(REFLECT_ENUM_VALUE_, Name, __VA_ARGS__)};                             \
+            VANTOR_FOR_EACH(REFLECT_ENUM_VALUE_, Name, __VA_ARGS__)};                              \
         static const ::reflection::detail::EnumDeclaration declaration{#Name, declarators, values, \
                                                                        std::size(values)};         \
         return declaration;                                                                        \

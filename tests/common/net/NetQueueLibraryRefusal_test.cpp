@@ -4,7 +4,6 @@
 
 #include <cstdarg>
 #include <iostream>
-#include <string_view>
 
 using namespace vantor::net;
 using namespace vantor::net::testing;
@@ -108,9 +107,10 @@ TEST_F(NetQueueLibraryRefusal, DestroyingTheQueueOnItsOwnWorkerStopsTheProgram) 
                     return NetHandler::finished(request);
                 }
             };
-            // The dying process's last words go to standard error, where the
-            // death test looks for them.
-            logging::setupCustomLog([](std::string_view line) { std::cerr << line << std::endl; });
+            // The log keeps its lines until a sink is set; the dying child's
+            // last words must reach standard error.
+            logging::setupCustomLog(
+                [](std::string_view line) { std::cerr << line << std::endl; });
             auto owner = std::make_shared<LastOwner>();
             owner->queue = NetQueue::create(trusting(service));
             auto request = std::make_shared<NetRequest>(service.httpUrl("/file"));

@@ -41,11 +41,14 @@ TEST(Enum, NamesValuesAndEntries) {
 
 TEST(Enum, FromStringIgnoresCaseAndNeedsTheWholeName) {
     SelectionStrategy value = SelectionStrategy::STABLE_VERSIONS;
-    EXPECT_TRUE(reflection::enumFromString("snapshots", value));
+    EXPECT_TRUE(reflection::enumFromString(value, "snapshots"));
     EXPECT_EQ(value, SelectionStrategy::SNAPSHOTS);
-    EXPECT_FALSE(reflection::enumFromString("SNAPSHOT", value));
-    EXPECT_FALSE(reflection::enumFromString("SNAPSHOTS ", value));
-    EXPECT_FALSE(reflection::enumFromString("", value));
+    EXPECT_FALSE(reflection::enumFromString(value, "SNAPSHOT"));
+    EXPECT_FALSE(reflection::enumFromString(value, "SNAPSHOTS "));
+    EXPECT_FALSE(reflection::enumFromString(value, ""));
+    EXPECT_TRUE(reflection::enumFromString("stable_versions", value));
+    EXPECT_EQ(value, SelectionStrategy::STABLE_VERSIONS);
+    EXPECT_TRUE(reflection::enumFromString(value, "SNAPSHOTS"));
     EXPECT_EQ(value, SelectionStrategy::SNAPSHOTS);
     EXPECT_EQ(reflection::enumToString(SelectionStrategy::CONTROLLED_EXPERIMENT),
               "CONTROLLED_EXPERIMENT");
@@ -63,7 +66,7 @@ TEST(Enum, DeclaratorsWithInitialisers) {
     EXPECT_EQ(entries[2].name, "Third");
     EXPECT_EQ(entries[2].value, 6);
     Spaced value = Spaced::First;
-    EXPECT_TRUE(reflection::enumFromString("second", value));
+    EXPECT_TRUE(reflection::enumFromString(value, "second"));
     EXPECT_EQ(value, Spaced::Second);
     EXPECT_EQ(reflection::enumToString(Spaced::Third), "Third");
 

@@ -2,11 +2,14 @@
 #include "tests/common/reflection/TestRecords.h"
 
 #include <gtest/gtest.h>
+#include <json/writer.h>
 
 #include <atomic>
 #include <latch>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace registrationtest {
@@ -51,6 +54,25 @@ struct Raced : RacedBase {
     REFLECT_FIELD(testrecords::SelectionStrategy, f5){};
     REFLECT_FIELD(double, f6){};
     REFLECT_FIELD(std::vector<std::string>, f7);
+};
+
+// Its first construction, the one registration makes, fails.
+struct FailsOnce : reflection::ReflectedStruct {
+    REFLECT_RECORD(FailsOnce);
+    REFLECT_FIELD(std::int32_t, x){};
+    static inline bool fail = true;
+    FailsOnce() {
+        if (std::exchange(fail, false)) {
+            throw std::runtime_error("out of memory");
+        }
+    }
+};
+
+// A record may hold itself through a container.
+struct Tree : reflection::ReflectedStruct {
+    REFLECT_RECORD(Tree);
+    REFLECT_FIELD(std::string, name);
+    REFLECT_FIELD(std::vector<Tree>, children);
 };
 
 }  // namespace registrationtest
@@ -208,6 +230,33 @@ TEST(Registration, AddedHookRunsBeforeReading) {
     reflection::readJsonText(value, "12", context);
     EXPECT_FALSE(context.hasErrors());
     EXPECT_EQ(value.x, 12);
+}
+
+TEST(Registration, InterruptedRegistrationIsNotRepeated) {
+    using registrationtest::FailsOnce;
+    EXPECT_THROW(reflection::typeInfo<FailsOnce>(), std::runtime_error);
+    const reflection::TypeInfo& type = reflection::typeInfo<FailsOnce>();
+    EXPECT_EQ(type.kind, TypeKind::Struct);
+    EXPECT_TRUE(type.structInfo()->fields.empty());
+}
+
+TEST(Registration, RecordHoldingItselfThroughAVector) {
+    using registrationtest::Tree;
+    const reflection::TypeInfo& type = reflection::typeInfo<Tree>();
+    EXPECT_EQ(type.structInfo()->fields[1].type->vectorInfo()->elementType, &type);
+    Tree tree;
+    reflection::ErrorContext context;
+    const std::string text =
+        R"({"children":[{"children":[{"name":"leaf"}],"name":"inner"}],"name":"root"})";
+    reflection::readJsonText(tree, text, context);
+    EXPECT_FALSE(context.hasErrors());
+    ASSERT_EQ(tree.children.size(), 1u);
+    EXPECT_EQ(tree.children[0].children[0].name, "leaf");
+    Json::StreamWriterBuilder compact;
+    compact["indentation"] = "";
+    EXPECT_EQ(
+        Json::writeString(compact, reflection::toJson(tree)),
+        R"({"children":[{"children":[{"children":[],"name":"leaf"}],"name":"inner"}],"name":"root"})");
 }
 
 TEST(Registration, FirstUseFromManyThreadsGivesOneCompleteDescriptor) {

@@ -58,7 +58,9 @@ file_status statusFrom(int rc, const struct stat& st, std::error_code& ec) {
         return fail(ec, file_status{file_type::status_error, permissions_unknown});
     }
     ec.clear();
-    return file_status{typeOf(st.st_mode), permissions_unknown};
+    // Unlike Windows, the mode bits are known here; the component scan needs
+    // them to tell executable files from others.
+    return file_status{typeOf(st.st_mode), static_cast<std::uint32_t>(st.st_mode & 07777)};
 }
 
 // Makes the data of an entry durable; entries that cannot be opened for

@@ -34,7 +34,6 @@ TEST_F(FilesystemTest, StatusTellsFilesDirectoriesAndMissingPathsApart) {
             file_status st =
                 followLinks ? fs.status(c.target, ec) : fs.symlink_status(c.target, ec);
             EXPECT_EQ(st.type, c.type) << c.target;
-            EXPECT_EQ(st.permissions, 0xFFFFu);
             EXPECT_FALSE(ec) << c.target << ": " << ec.message();
         }
     }

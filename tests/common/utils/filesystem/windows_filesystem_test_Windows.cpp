@@ -41,6 +41,14 @@ TEST_F(WindowsFilesystemTest, NotFoundCoversMissingDrivesNamesAndFolders) {
     }
 }
 
+TEST_F(WindowsFilesystemTest, PermissionsAreNeverDetermined) {
+    path file = temp.write("file.txt", "x");
+    for (const path& target : {file, temp.root(), temp / "missing"}) {
+        EXPECT_EQ(fs.status(target, ec).permissions, permissions_unknown) << target;
+        EXPECT_EQ(fs.symlink_status(target, ec).permissions, permissions_unknown) << target;
+    }
+}
+
 TEST_F(WindowsFilesystemTest, CreateDirectoryOverAFileReportsAlreadyExists) {
     path file = temp.write("file", "x");
     EXPECT_FALSE(fs.create_directory(file, ec));

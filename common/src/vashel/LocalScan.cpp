@@ -1,0 +1,154 @@
+#include "common/src/vashel/LocalScan.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/src/utils/filesystem/recursive_directory_iterator.h"
+#include "common/src/vashel/Sha1Cacher.h"
+#include "common/src/vashel/TaskGroup.h"
+
+namespace vashel {
+
+using vantor::filesystem::file_type;
+using vantor::filesystem::path;
+
+namespace {
+
+using HashResult = std::pair<path, file_entry>;
+
+bool isExecutable(std::uint32_t permissions) {
+    return permissions != vantor::filesystem::permissions_unknown && (permissions & 0111) != 0;
+}
+
+// Records one entry of the walk; false when the walk must stop.
+class EntryVisitor {
+public:
+    EntryVisitor(vantor::filesystem::base_filesystem& fs, Sha1Cacher& cache,
+                 threadpool::TaskGroup<HashResult>& hashing, release& tree, std::error_code& ec)
+        : fs_(fs), cache_(cache), hashing_(hashing), tree_(tree), ec_(ec) {}
+
+    bool visit(const path& full, const path& relative) {
+        const auto status = fs_.symlink_status(full, ec_);
+        if (ec_) {
+            std::cerr << "symlink_status failed with path " << full << " error: " << ec_.message()
+                      << "\n"
+                      << std::flush;
+            return false;
+        }
+        switch (status.type) {
+            case file_type::directory:
+                tree_.directories.insert(relative);
+                return true;
+            case file_type::regular: {
+                const std::uint64_t size = fs_.file_size(full, ec_);
+                if (ec_) {
+                    std::cerr << "file_size failed with path " << full
+                              << " error: " << ec_.message() << "\n"
+                              << std::flush;
+                    return false;
+                }
+                addHashing(full, relative, size, isExecutable(status.permissions));
+                return true;
+            }
+            case file_type::symlink: {
+                path target = fs_.read_symlink(full, ec_);
+                if (ec_) {
+                    return false;
+                }
+                tree_.links[relative] = std::move(target);
+                return true;
+            }
+            default:
+                std::cerr << full << " is something we can't handle yet\n" << std::flush;
+                return false;
+        }
+    }
+
+private:
+    void addHashing(const path& full, const path& relative, std::uint64_t size, bool executable) {
+        Sha1Cacher& cache = cache_;
+        hashing_.add(
+            [&cache, full, relative, size, executable] {
+                std::string sha1 = cache.get(full);
+                if (sha1.empty()) {
+                    std::cerr << "could not read " << full << " to hash it\n" << std::flush;
+                }
+                return HashResult{relative, file_entry{std::move(sha1), executable, size}};
+            },
+            // Smallest files first; sizes beyond the priority's range keep their place last.
+            static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX)));
+    }
+
+    vantor::filesystem::base_filesystem& fs_;
+    Sha1Cacher& cache_;
+    threadpool::TaskGroup<HashResult>& hashing_;
+    release& tree_;
+    std::error_code& ec_;
+};
+
+// The entry's path below the folder: its first n components dropped.
+path relativeTo(const path& entry, std::size_t folderComponents) {
+    const auto& components = entry.components();
+    if (folderComponents == 0) {
+        return entry;
+    }
+    if (components.size() <= folderComponents) {
+        return path();
+    }
+    return path(components.begin() + static_cast<std::ptrdiff_t>(folderComponents),
+                components.end(), std::string());
+}
+
+// Walks the folder; false when the walk stopped early.
+bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, EntryVisitor& visitor,
+                std::error_code& ec) {
+    const std::size_t n = folder.components().size();
+    for (vantor::filesystem::recursive_directory_iterator it(fs, folder, ec); !it.is_over(); ++it) {
+        if (ec) {
+            std::cerr << "Error while iterating:" << ec.message() << "\n" << std::flush;
+            return false;
+        }
+        const path relative = relativeTo(it->path(), n);
+        // The entry's path is the folder joined with the relative path already.
+        if (!visitor.visit(it->path(), relative)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& folder,
+                         const path& cacheFile, std::error_code& ec, FolderMembership membership) {
+    Sha1Cacher cache(fs, cacheFile);
+    release tree;
+    std::vector<HashResult> hashed;
+    {
+        threadpool::TaskGroup<HashResult> hashing("sha1_worker", kSha1Workers);
+        ec.clear();
+        EntryVisitor visitor(fs, cache, hashing, tree, ec);
+        const bool folderSeen =
+            membership == FolderMembership::Excluded || visitor.visit(folder, path());
+        if (!folderSeen || !walkFolder(fs, folder, visitor, ec) || ec) {
+            tree.valid = false;
+            if (ec) {
+                std::cerr << "Failed to iterate over the " << folder
+                          << " directory: " << ec.message() << "\n"
+                          << std::flush;
+            }
+        }
+        hashed = hashing.collect();
+    }
+    for (auto& [relative, entry] : hashed) {
+        tree.files[relative] = std::move(entry);
+    }
+    return tree;
+}
+
+}  // namespace vashel

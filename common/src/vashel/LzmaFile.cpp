@@ -1,0 +1,125 @@
+#include "common/src/vashel/LzmaFile.h"
+
+#include "common/src/utils/logging/Log.h"
+#include "common/src/vashel/LzmaNode.h"
+#include "common/src/vashel/Sha1.h"
+
+namespace vashel {
+
+using vantor::filesystem::file_handle;
+using vantor::filesystem::path;
+
+namespace {
+
+constexpr std::size_t kInputChunkSize = 4096;
+
+class OpenFile {
+public:
+    OpenFile(vantor::filesystem::base_filesystem& fs, const path& p, const char* mode,
+             std::error_code& ec)
+        : fs_(fs), handle_(fs.open_file(p, mode, ec)) {}
+    ~OpenFile() { close(); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    file_handle get() const { return handle_; }
+    bool close() {
+        std::error_code ec;
+        return !handle_ || fs_.close_file(handle_, ec);
+    }
+
+private:
+    vantor::filesystem::base_filesystem& fs_;
+    file_handle handle_;
+};
+
+// Decodes the whole source into the open output; the reason of a failure in error.
+bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input, OpenFile& output,
+                const UnpackedContent& expected, std::string& error) {
+    Sha1 digest;
+    std::uint64_t written = 0;
+    std::error_code ec;
+    LzmaNode node([&](std::string_view block) {
+        written += block.size();
+        if (expected.size && written > *expected.size) {
+            error = "unpacked content is larger than the expected " +
+                    std::to_string(*expected.size) + " bytes";
+            return false;
+        }
+        digest.update(block);
+        return block.empty() || fs.write_file(output.get(), block.data(), block.size(), ec);
+    });
+    std::string chunk;
+    for (;;) {
+        if (!fs.read_file(input.get(), chunk, kInputChunkSize, ec)) {
+            error = "cannot read the compressed file: " + ec.message();
+            return false;
+        }
+        if (chunk.empty()) {
+            break;
+        }
+        if (!node.write(chunk)) {
+            if (error.empty()) {
+                error = ec ? "cannot write the unpacked file: " + ec.message()
+                           : "the compressed data is corrupt";
+            }
+            return false;
+        }
+    }
+    if (!node.finish()) {
+        error = "the compressed data ends before the stream is complete";
+        return false;
+    }
+    if (expected.size && written != *expected.size) {
+        error = "unpacked " + std::to_string(written) + " bytes instead of the expected " +
+                std::to_string(*expected.size);
+        return false;
+    }
+    if (!output.close()) {
+        error = "cannot finish writing the unpacked file";
+        return false;
+    }
+    if (const std::string actual = digest.hexDigest();
+        !expected.sha1.empty() && actual != expected.sha1) {
+        error = "unpacked content has SHA-1 " + actual + " instead of " + expected.sha1;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs, const path& source,
+                      const path& destination, const UnpackedContent& expected,
+                      std::string& error) {
+    error.clear();
+    std::error_code ec;
+    OpenFile input(fs, source, "rb", ec);
+    if (!input.get()) {
+        error = "cannot open the compressed file: " + ec.message();
+    } else {
+        const path temporary = destination.parent_path() / (destination.filename() + ".unpacking");
+        bool done = false;
+        {
+            OpenFile output(fs, temporary, "wb", ec);
+            if (!output.get()) {
+                error = "cannot create the unpacked file: " + ec.message();
+            } else {
+                done = decodeInto(fs, input, output, expected, error);
+            }
+        }
+        if (done && !fs.rename(temporary, destination, ec)) {
+            error = "cannot move the unpacked file into place: " + ec.message();
+            done = false;
+        }
+        if (done) {
+            return true;
+        }
+        std::error_code removeError;
+        fs.remove_file(temporary, removeError);
+    }
+    LOG_ERROR(file) << "Failed to unpack " << source << " into " << destination << ": " << error;
+    return false;
+}
+
+}  // namespace vashel

@@ -1,0 +1,163 @@
+#include "common/src/vashel/Sha1Cacher.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "common/src/utils/logging/Log.h"
+#include "common/src/vashel/FileDigest.h"
+
+namespace {
+
+constexpr std::string_view kSeparator = " /#// ";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// path " /#// " sha1 " " time, nothing after the time.
+bool parseLine(std::string_view line, std::string& pathText, Sha1Cacher::Entry& entry) {
+    const std::size_t separator = line.find(kSeparator);
+    if (separator == std::string_view::npos) {
+        return false;
+    }
+    pathText = std::string(line.substr(0, separator));
+    std::string_view rest = line.substr(separator + kSeparator.size());
+    std::size_t at = 0;
+    while (at < rest.size() && isBlank(rest[at])) {
+        ++at;
+    }
+    const std::size_t sha1Start = at;
+    while (at < rest.size() && !isBlank(rest[at])) {
+        ++at;
+    }
+    if (at == sha1Start) {
+        return false;
+    }
+    entry.sha1 = std::string(rest.substr(sha1Start, at - sha1Start));
+    while (at < rest.size() && isBlank(rest[at])) {
+        ++at;
+    }
+    if (at < rest.size() && rest[at] == '+') {
+        ++at;
+    }
+    const char* begin = rest.data() + at;
+    const char* end = rest.data() + rest.size();
+    const auto [stop, error] = std::from_chars(begin, end, entry.lastWriteTime);
+    return error == std::errc() && stop == end && begin != end;
+}
+
+}  // namespace
+
+Sha1Cacher::Sha1Cacher(vantor::filesystem::base_filesystem& fs, vantor::filesystem::path cachePath)
+    : fs_(fs), cachePath_(std::move(cachePath)) {
+    load();
+}
+
+Sha1Cacher::~Sha1Cacher() {
+    save();
+}
+
+void Sha1Cacher::load() {
+    std::error_code ec;
+    const std::uint64_t size = fs_.file_size(cachePath_, ec);
+    if (ec) {
+        return;
+    }
+    vantor::filesystem::file_handle handle = fs_.open_file(cachePath_, "r", ec);
+    if (!handle) {
+        return;
+    }
+    std::string text;
+    const bool read = fs_.read_file(handle, text, static_cast<std::size_t>(size), ec);
+    std::error_code closeError;
+    fs_.close_file(handle, closeError);
+    if (!read) {
+        return;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        std::string pathText;
+        Entry entry;
+        if (!parseLine(line, pathText, entry)) {
+            table_.clear();
+            LOG_ERROR(file) << "Error reading cached SHA-1: " << line;
+            return;
+        }
+        table_[vantor::filesystem::path(pathText)] = std::move(entry);
+    }
+    changed_ = false;
+}
+
+std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
+    Entry remembered;
+    bool known = false;
+    {
+        const std::shared_lock<std::shared_mutex> guard(lock_);
+        if (const auto found = table_.find(file); found != table_.end()) {
+            remembered = found->second;
+            known = true;
+        }
+    }
+    std::error_code ec;
+    const std::int64_t time = fs_.last_write_time(file, ec).time_since_epoch().count();
+    if (known && !ec && time == remembered.lastWriteTime) {
+        return remembered.sha1;
+    }
+    const auto sha1 = vashel::sha1_of_file(fs_, file);
+    const std::lock_guard<std::shared_mutex> guard(lock_);
+    if (!sha1) {
+        // A file that cannot be read has no digest; forget what it had.
+        changed_ = table_.erase(file) > 0 || changed_;
+        return {};
+    }
+    if (ec) {
+        // Without a time the digest could never be checked for staleness.
+        changed_ = table_.erase(file) > 0 || changed_;
+    } else {
+        table_[file] = Entry{*sha1, time};
+        changed_ = true;
+    }
+    return *sha1;
+}
+
+void Sha1Cacher::save() {
+    const std::lock_guard<std::shared_mutex> guard(lock_);
+    if (!changed_) {
+        return;
+    }
+    std::string text;
+    for (const auto& [file, entry] : table_) {
+        text += file.generic_string();
+        text += kSeparator;
+        text += entry.sha1;
+        text += ' ';
+        text += std::to_string(entry.lastWriteTime);
+        text += '\n';
+    }
+    const vantor::filesystem::path temporary =
+        cachePath_.parent_path() / (cachePath_.filename() + "_tmp");
+    std::error_code ec;
+    vantor::filesystem::file_handle handle = fs_.open_file(temporary, "w", ec);
+    if (!handle) {
+        return;
+    }
+    const bool written = fs_.write_file(handle, text.data(), text.size(), ec);
+    const bool closed = fs_.close_file(handle, ec);
+    if (!written || !closed || !fs_.rename(temporary, cachePath_, ec)) {
+        std::error_code removeError;
+        fs_.remove_file(temporary, removeError);
+        return;
+    }
+    changed_ = false;
+}
+
+Sha1Cacher::Table Sha1Cacher::snapshot() const {
+    const std::lock_guard<std::shared_mutex> guard(lock_);
+    return table_;
+}

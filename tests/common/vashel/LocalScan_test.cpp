@@ -1,0 +1,132 @@
+#include "common/src/vashel/LocalScan.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/vashel/Sha1.h"
+#include "common/src/vashel/Sha1Cacher.h"
+#include "tests/common/vashel/TempFolder.h"
+
+namespace {
+
+using vantor::filesystem::path;
+using vashel::release;
+using vashel_test::TempFolder;
+
+release scan(const TempFolder& folder, std::string_view component, std::error_code& ec,
+             std::string* messages = nullptr) {
+    testing::internal::CaptureStderr();
+    release tree = vashel::scan_local_files(vantor::filesystem::default_filesystem(),
+                                            folder.at(component), folder.at("cache.sha1"), ec);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    if (messages) {
+        *messages = printed;
+    }
+    return tree;
+}
+
+TEST(LocalScan, FindsFilesDirectoriesAndLinks) {
+    TempFolder folder;
+    folder.write("component/bin/tool", "tool bytes");
+    folder.write("component/top.txt", "top");
+    std::filesystem::create_directories(folder / "component/empty/inner");
+    std::filesystem::create_symlink("bin/tool", folder / "component/current");
+    std::error_code ec;
+    std::string messages;
+    const release tree = scan(folder, "component", ec, &messages);
+    EXPECT_TRUE(tree.valid) << messages;
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(tree.directories, (vashel::PathSet{path("bin"), path("empty"), path("empty/inner")}));
+    ASSERT_EQ(tree.files.size(), 2u);
+    const auto& tool = tree.files.at(path("bin/tool"));
+    EXPECT_EQ(tool.sha1, vashel::sha1Hex("tool bytes"));
+    EXPECT_EQ(tool.size, 10u);
+    EXPECT_FALSE(tool.executable);
+    EXPECT_EQ(tree.files.at(path("top.txt")).sha1, vashel::sha1Hex("top"));
+    ASSERT_EQ(tree.links.size(), 1u);
+    EXPECT_EQ(tree.links.at(path("current")), path("bin/tool"));
+    EXPECT_TRUE(tree.downloads.empty());
+
+    // The digests went into the cache file.
+    Sha1Cacher cache(vantor::filesystem::default_filesystem(), folder.at("cache.sha1"));
+    EXPECT_EQ(cache.snapshot().size(), 2u);
+}
+
+TEST(LocalScan, ExecutableFilesAreMarkedSo) {
+    TempFolder folder;
+    folder.write("component/bin/run", "#!/bin/sh");
+    folder.write("component/data.txt", "data");
+    std::filesystem::permissions(folder / "component/bin/run", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    std::error_code ec;
+    const release tree = scan(folder, "component", ec);
+    ASSERT_FALSE(ec);
+    EXPECT_TRUE(tree.files.at(path("bin/run")).executable);
+    EXPECT_FALSE(tree.files.at(path("data.txt")).executable);
+}
+
+TEST(LocalScan, ManyFilesAreAllHashed) {
+    TempFolder folder;
+    for (int i = 0; i < 200; ++i) {
+        folder.write("c/d" + std::to_string(i % 7) + "/f" + std::to_string(i),
+                     std::string(static_cast<std::size_t>(i * 37), 'x') + std::to_string(i));
+    }
+    std::error_code ec;
+    const release tree = scan(folder, "c", ec);
+    ASSERT_TRUE(tree.valid);
+    ASSERT_EQ(tree.files.size(), 200u);
+    for (const auto& [p, entry] : tree.files) {
+        EXPECT_EQ(entry.sha1, vashel::sha1Hex(folder.read("c/" + p.generic_string())));
+    }
+}
+
+TEST(LocalScan, MissingFolderGivesAnInvalidEmptyTree) {
+    TempFolder folder;
+    std::error_code ec;
+    std::string messages;
+    const release tree = scan(folder, "nothing-here", ec, &messages);
+    EXPECT_FALSE(tree.valid);
+    EXPECT_TRUE(ec);
+    EXPECT_TRUE(tree.files.empty() && tree.directories.empty() && tree.links.empty());
+    EXPECT_EQ(messages.rfind("Failed to iterate over the ", 0), 0u) << messages;
+}
+
+TEST(LocalScan, AnEntryOfAnotherKindStopsTheScan) {
+    TempFolder folder;
+    folder.write("c/a", "a");
+    ASSERT_EQ(mkfifo((folder / "c/pipe").c_str(), 0600), 0);
+    std::error_code ec;
+    std::string messages;
+    const release tree = scan(folder, "c", ec, &messages);
+    EXPECT_FALSE(tree.valid);
+    EXPECT_FALSE(ec);
+    EXPECT_NE(messages.find("pipe is something we can't handle yet\n"), std::string::npos)
+        << messages;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LocalScan, TheFolderItselfCanBeAMemberOfTheTree) {
+    TempFolder folder;
+    folder.write("c/sub/f", "f");
+    std::error_code ec;
+    testing::internal::CaptureStderr();
+    const release tree =
+        vashel::scan_local_files(vantor::filesystem::default_filesystem(), folder.at("c"),
+                                 folder.at("cache.sha1"), ec, vashel::FolderMembership::Included);
+    const release missing =
+        vashel::scan_local_files(vantor::filesystem::default_filesystem(), folder.at("absent"),
+                                 folder.at("cache.sha1"), ec, vashel::FolderMembership::Included);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(tree.valid);
+    EXPECT_EQ(tree.directories, (vashel::PathSet{path(), path("sub")}));
+    EXPECT_FALSE(missing.valid);
+}
+
+}  // namespace

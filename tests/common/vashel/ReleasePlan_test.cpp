@@ -1,0 +1,169 @@
+#include "common/src/vashel/ReleasePlan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vantor::filesystem::path;
+using vashel::DownloadKind;
+using vashel::plan_sync;
+using vashel::release;
+
+std::string capturedStderrOf(const std::function<void()>& action) {
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
+}
+
+release planFrom(const std::string& text, std::string* messages = nullptr) {
+    release tree;
+    const std::string printed = capturedStderrOf([&] { tree = vashel::parse_release(text); });
+    if (messages) {
+        *messages = printed;
+    }
+    return tree;
+}
+
+std::vector<std::string> directoryTexts(const release& tree) {
+    std::vector<std::string> texts;
+    for (const path& p : tree.directories) {
+        texts.push_back(p.generic_string());
+    }
+    return texts;
+}
+
+TEST(ReleasePlan, TreeOrderComparesComponentsFromTheLast) {
+    vashel::TreePathLess less;
+    EXPECT_TRUE(less(path("z"), path("a/b")));
+    EXPECT_TRUE(less(path("b/a"), path("a/b")));
+    EXPECT_TRUE(less(path("x/ab"), path("x/abc")));
+    EXPECT_FALSE(less(path("a/b"), path("a/b")));
+    EXPECT_TRUE(less(path("a/B"), path("a/b")));
+}
+
+TEST(ReleasePlan, FilesDirectoriesAndLinksWithTheirAncestors) {
+    std::string messages;
+    const release tree = planFrom(R"({"files": {
+        "x/y/z.bin": {"executable": true, "downloads": {
+            "raw": {"sha1": "r1", "size": 5000000000, "url": "http://h/raw"},
+            "LZMA": {"sha1": "c1", "size": 4000000000, "url": "http://h/lzma"}}},
+        "top.bin": {"downloads": {"raw": {"sha1": "r2", "size": 2, "url": "http://h/t"}}},
+        "empty/dir": {"type": "directory"},
+        "bin/current": {"type": "link", "target": "x/y/z.bin"}
+    }})",
+                                  &messages);
+    EXPECT_TRUE(tree.valid) << messages;
+    EXPECT_EQ(directoryTexts(tree),
+              (std::vector<std::string>{"bin", "empty", "x", "empty/dir", "x/y"}));
+    ASSERT_EQ(tree.files.size(), 2u);
+    const auto& big = tree.files.at(path("x/y/z.bin"));
+    EXPECT_EQ(big.sha1, "r1");
+    EXPECT_EQ(big.size, 5000000000ull);
+    EXPECT_TRUE(big.executable);
+    const auto& sources = tree.downloads.at("r1");
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources.begin()->kind, DownloadKind::Lzma);
+    EXPECT_EQ(sources.begin()->size, 4000000000ull);
+    EXPECT_EQ(sources.rbegin()->kind, DownloadKind::Raw);
+    EXPECT_EQ(tree.links.at(path("bin/current")), path("x/y/z.bin"));
+}
+
+TEST(ReleasePlan, SourcesOfOneContentAreMergedBySizeAndOrigin) {
+    const release tree = planFrom(R"({"files": {
+        "a": {"downloads": {"raw": {"sha1": "s", "size": 9, "url": "http://h/a"},
+                            "lzma": {"sha1": "z", "size": 9, "url": "http://h/az"}}},
+        "b": {"downloads": {"raw": {"sha1": "s", "size": 9, "url": "http://h/b"},
+                            "zip": {"sha1": "q", "size": 4, "url": "http://h/bq"}}}
+    }})");
+    EXPECT_TRUE(tree.valid);
+    ASSERT_EQ(tree.downloads.size(), 1u);
+    const auto& sources = tree.downloads.at("s");
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources.begin()->kind, DownloadKind::Unknown);
+    // Equal sizes: the first in key order ("lzma" before "raw") is kept.
+    EXPECT_EQ(sources.rbegin()->kind, DownloadKind::Lzma);
+}
+
+TEST(ReleasePlan, ARawDownloadWithoutAddressIsIgnored) {
+    std::string messages;
+    const release tree = planFrom(R"({"files": {"f": {"downloads": {
+        "raw": {"sha1": "s", "size": 3, "url": ""},
+        "lzma": {"sha1": "c", "size": 2, "url": "http://h/c"}}}}})",
+                                  &messages);
+    EXPECT_TRUE(tree.valid);
+    EXPECT_EQ(messages, "ignoring raw source of f without an URL...\n");
+    EXPECT_EQ(tree.files.at(path("f")).sha1, "s");
+    EXPECT_EQ(tree.downloads.at("s").size(), 1u);
+}
+
+TEST(ReleasePlan, ProblemsMakeTheTreeInvalidButTheRestIsRead) {
+    struct Case {
+        const char* name;
+        const char* files;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no raw download", R"("f": {"downloads": {"lzma": {"sha1": "c", "size": 1, "url": "u"}}})",
+         "File f has no raw download entry.\n"},
+        {"no download with an address", R"("f": {"downloads": {"raw": {"sha1": "c", "url": ""}}})",
+         "ignoring raw source of f without an URL...\nfile f, has no downloads... it's pure "
+         "bad.\n"},
+        {"link without target", R"("l": {"type": "link"})", "symlink l target is empty...\n"},
+        {"link with empty target", R"("l": {"type": "link", "target": ""})",
+         "symlink l target is empty...\n"},
+        {"same path twice", R"("d//e": {"type": "directory"}, "d/e": {"type": "directory"})",
+         "we already have this path... d/e\n"},
+        {"rooted key", R"("/etc/passwd": {"downloads": {"raw": {"sha1": "c", "url": "u"}}})",
+         "refusing path /etc/passwd outside the component folder\n"},
+        {"key climbing out", R"("a/../../x": {"type": "directory"})",
+         "refusing path a/../../x outside the component folder\n"},
+        {"key with a backslash", R"("a\\..\\..\\x": {"type": "directory"})",
+         "refusing path a\\..\\..\\x outside the component folder\n"},
+        {"link to a rooted target", R"("l": {"type": "link", "target": "/usr/bin"})",
+         "refusing symlink l to /usr/bin outside the component folder\n"},
+        {"link climbing out", R"("l": {"type": "link", "target": "../../x"})",
+         "refusing symlink l to ../../x outside the component folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string messages;
+        const release tree = planFrom(std::string(R"({"files": {"ok/file": {"downloads": {"raw":
+            {"sha1": "s", "size": 1, "url": "u"}}}, )") +
+                                          c.files + "}}",
+                                      &messages);
+        EXPECT_FALSE(tree.valid);
+        EXPECT_EQ(messages, c.message);
+        EXPECT_EQ(tree.files.count(path("ok/file")), 1u);
+    }
+}
+
+TEST(ReleasePlan, UnreadableManifestsGiveEmptyResults) {
+    EXPECT_TRUE(vashel::parse_product("").empty());
+    EXPECT_TRUE(vashel::parse_product("[").empty());
+    const auto product = vashel::parse_product(R"({"launcher-core": []})");
+    ASSERT_FALSE(product.empty());
+    EXPECT_NE(product.releases("launcher-core"), nullptr);
+    EXPECT_EQ(product.releases("other"), nullptr);
+    const release tree = planFrom("");
+    EXPECT_FALSE(tree.valid);
+    EXPECT_TRUE(tree.files.empty() && tree.directories.empty() && tree.links.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReleasePlan, TheFolderItselfIsAddedToValidTreesOnly) {
+    const std::string good =
+        R"({"files": {"d/f": {"downloads": {"raw": {"sha1": "s", "url": "u"}}}}})";
+    const release included = vashel::parse_release(good, vashel::FolderMembership::Included);
+    EXPECT_EQ(included.directories, (vashel::PathSet{path(), path("d")}));
+    testing::internal::CaptureStderr();
+    const release invalid = vashel::parse_release(R"({"files": {"l": {"type": "link"}}})",
+                                                  vashel::FolderMembership::Included);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(invalid.valid);
+    EXPECT_TRUE(invalid.directories.empty());
+}
+
+}  // namespace

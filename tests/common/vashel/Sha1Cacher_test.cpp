@@ -1,0 +1,171 @@
+#include "common/src/vashel/Sha1Cacher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/vashel/Sha1.h"
+#include "tests/common/vashel/TempFolder.h"
+
+namespace {
+
+using vantor::filesystem::path;
+using vashel_test::TempFolder;
+
+auto& fs() {
+    return vantor::filesystem::default_filesystem();
+}
+
+// Moves the file's last-write time so that a change is seen whatever the
+// clock's resolution.
+void touch(const TempFolder& folder, std::string_view relative, int secondsLater) {
+    const auto file = folder / relative;
+    std::filesystem::last_write_time(
+        file, std::filesystem::last_write_time(file) + std::chrono::seconds(secondsLater));
+}
+
+TEST(Sha1Cacher, RemembersDigestsAcrossRestartsAndNoticesChanges) {
+    TempFolder folder;
+    folder.write("data/a.bin", "first content");
+    folder.write("data/b.bin", "");
+    const path cacheFile = folder.at("cache.sha1");
+    {
+        Sha1Cacher cache(fs(), cacheFile);
+        EXPECT_EQ(cache.get(folder.at("data/a.bin")), vashel::sha1Hex("first content"));
+        EXPECT_EQ(cache.get(folder.at("data/b.bin")), vashel::sha1Hex(""));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "cache.sha1_tmp"));
+    const std::string saved = folder.read("cache.sha1");
+    EXPECT_NE(saved.find(folder.at("data/a.bin").generic_string() + " /#// " +
+                         vashel::sha1Hex("first content") + " "),
+              std::string::npos)
+        << saved;
+
+    // Unchanged time: the remembered digest is used, even for changed content.
+    const auto time = std::filesystem::last_write_time(folder / "data/a.bin");
+    folder.write("data/a.bin", "other content");
+    std::filesystem::last_write_time(folder / "data/a.bin", time);
+    {
+        Sha1Cacher cache(fs(), cacheFile);
+        EXPECT_EQ(cache.snapshot().size(), 2u);
+        EXPECT_EQ(cache.get(folder.at("data/a.bin")), vashel::sha1Hex("first content"));
+        touch(folder, "data/a.bin", 5);
+        EXPECT_EQ(cache.get(folder.at("data/a.bin")), vashel::sha1Hex("other content"));
+    }
+    Sha1Cacher reloaded(fs(), cacheFile);
+    EXPECT_EQ(reloaded.snapshot().at(folder.at("data/a.bin")).sha1,
+              vashel::sha1Hex("other content"));
+}
+
+TEST(Sha1Cacher, SaveAndLoadKeepEveryEntry) {
+    TempFolder folder;
+    folder.write("cache.sha1",
+                 "/x/one /#// aaaa 0\n"
+                 "rel/two /#// bbbb -1234567890123\n"
+                 "with blank/three /#// cccc 17\n"
+                 "rel/two /#// dddd 99\n");
+    const path cacheFile = folder.at("cache.sha1");
+    Sha1Cacher::Table table;
+    {
+        Sha1Cacher cache(fs(), cacheFile);
+        table = cache.snapshot();
+        ASSERT_EQ(table.size(), 3u);
+        EXPECT_EQ(table.at(path("rel/two")).sha1, "dddd");
+        EXPECT_EQ(table.at(path("rel/two")).lastWriteTime, 99);
+        EXPECT_EQ(table.at(path("with blank/three")).lastWriteTime, 17);
+    }
+    Sha1Cacher again(fs(), cacheFile);
+    const auto reread = again.snapshot();
+    ASSERT_EQ(reread.size(), table.size());
+    for (const auto& [p, entry] : table) {
+        EXPECT_EQ(reread.at(p).sha1, entry.sha1);
+        EXPECT_EQ(reread.at(p).lastWriteTime, entry.lastWriteTime);
+    }
+}
+
+TEST(Sha1Cacher, ABrokenLineEmptiesTheWholeTable) {
+    const char* broken[] = {
+        "a /#// aaaa 1\nb /#// bbbb\n",
+        "a /#// aaaa 1\nb /#// bbbb 2 \n",
+        "a /#// aaaa 1\nno separator here 3\n",
+        "a /#// aaaa 1\nb /#// bbbb 12x\n",
+    };
+    for (const char* text : broken) {
+        SCOPED_TRACE(text);
+        TempFolder folder;
+        folder.write("cache.sha1", text);
+        Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+        EXPECT_TRUE(cache.snapshot().empty());
+    }
+}
+
+TEST(Sha1Cacher, UnreadableFilesHaveNoDigestAndAreNotRemembered) {
+    TempFolder folder;
+    folder.write("present", "content");
+    Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+    EXPECT_EQ(cache.get(folder.at("missing")), "");
+    EXPECT_EQ(cache.get(folder.at("present")), vashel::sha1Hex("content"));
+    std::filesystem::remove(folder / "present");
+    EXPECT_EQ(cache.get(folder.at("present")), "");
+    // A directory opens on some systems but cannot be read as a file.
+    std::filesystem::create_directory(folder / "dir");
+    EXPECT_EQ(cache.get(folder.at("dir")), "");
+    EXPECT_TRUE(cache.snapshot().empty());
+}
+
+TEST(Sha1Cacher, ManyThreadsAskAtOnce) {
+    TempFolder folder;
+    constexpr int kFiles = 64;
+    for (int i = 0; i < kFiles; ++i) {
+        folder.write("f" + std::to_string(i),
+                     std::string(1000 + i, static_cast<char>('a' + i % 26)));
+    }
+    Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+    std::vector<std::thread> threads;
+    std::vector<std::string> results(kFiles * 4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kFiles; ++i) {
+                results[t * kFiles + i] = cache.get(folder.at("f" + std::to_string(i)));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < kFiles * 4; ++i) {
+        EXPECT_EQ(results[i], vashel::sha1Hex(folder.read("f" + std::to_string(i % kFiles))));
+    }
+    EXPECT_EQ(cache.snapshot().size(), static_cast<std::size_t>(kFiles));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Sha1Cacher, RewritesTheCacheFileOnlyWhenSomethingChanged) {
+    TempFolder folder;
+    folder.write("f", "content");
+    const path cacheFile = folder.at("cache.sha1");
+    {
+        Sha1Cacher cache(fs(), cacheFile);
+        cache.get(folder.at("f"));
+    }
+    // A repeated line, which a rewrite would write once, shows whether the file was written.
+    const std::string unchanged =
+        folder.read("cache.sha1") + "other /#// abcd 5\n" + "other /#// abcd 5\n";
+    folder.write("cache.sha1", unchanged);
+    {
+        Sha1Cacher cache(fs(), cacheFile);
+        EXPECT_EQ(cache.get(folder.at("f")), vashel::sha1Hex("content"));
+    }
+    EXPECT_EQ(folder.read("cache.sha1"), unchanged);
+
+    folder.write("cache.sha1", "broken line\n");
+    { Sha1Cacher cache(fs(), cacheFile); }
+    EXPECT_EQ(folder.read("cache.sha1"), "");
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// A component folder brought to a release end to end: manifests and files come
+// from a loopback content service through the net queue.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "common/src/net/InitNetworking.h"
+#include "common/src/net/NetHandler.h"
+#include "common/src/net/NetQueue.h"
+#include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/vashel/LocalScan.h"
+#include "common/src/vashel/ReleasePlan.h"
+#include "common/src/vashel/ReleaseSelection.h"
+#include "common/src/vashel/Sha1.h"
+#include "common/src/vashel/UpdateSolution.h"
+#include "tests/common/vashel/TempFolder.h"
+#include "tests/common/vashel/sync/TestApplier.h"
+#include "tests/fixtures/loopback_service/LoopbackService.h"
+#include "tests/fixtures/lzma_alone/LzmaAloneEncoder.h"
+
+namespace {
+
+using product::FileOperationKind;
+using vantor::filesystem::path;
+using vashel::release;
+using vashel::update_solution;
+using vashel_test::TempFolder;
+
+std::string bigText(const std::string& seed, std::size_t size) {
+    std::string text;
+    for (int i = 0; text.size() < size; ++i) {
+        text += seed + " " + std::to_string(i * 31 % 977) + "\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+class ComponentSync : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(vantor::net::initNetworking());
+        queue_ = vantor::net::NetQueue::create();
+        component_ = folder_.at("component");
+        staging_ = folder_.at("staging");
+        cacheFile_ = folder_.at("component.sha1");
+        std::filesystem::create_directories(folder_ / "component");
+        std::filesystem::create_directories(folder_ / "staging");
+    }
+
+    // A file delivered only as the given LZMA bytes, whatever they decode to.
+    void publishPacked(Json::Value& files, const std::string& name, const std::string& content,
+                       const std::string& packed) {
+        const std::string sha1 = vashel::sha1Hex(content);
+        const std::string route = "/files/" + sha1 + ".lzma";
+        service_.serveBytes(route, packed);
+        Json::Value& downloads = files[name]["downloads"];
+        downloads["raw"]["sha1"] = sha1;
+        downloads["raw"]["size"] = Json::UInt64(content.size());
+        downloads["raw"]["url"] = "";
+        downloads["lzma"]["sha1"] = vashel::sha1Hex(packed);
+        downloads["lzma"]["size"] = Json::UInt64(packed.size());
+        downloads["lzma"]["url"] = service_.httpUrl(route);
+    }
+
+    // A file of the release, delivered raw, LZMA-compressed or both.
+    void publish(Json::Value& files, const std::string& name, const std::string& content, bool raw,
+                 bool lzma, bool rawWithUrl = true) {
+        const std::string sha1 = vashel::sha1Hex(content);
+        Json::Value& downloads = files[name]["downloads"];
+        if (raw || !rawWithUrl) {
+            const std::string route = "/files/" + sha1;
+            service_.serveBytes(route, content);
+            downloads["raw"]["sha1"] = sha1;
+            downloads["raw"]["size"] = Json::UInt64(content.size());
+            downloads["raw"]["url"] = rawWithUrl ? service_.httpUrl(route) : "";
+        }
+        if (lzma) {
+            const std::string packed = testing_support::encodeLzmaAlone(content);
+            const std::string route = "/files/" + sha1 + ".lzma";
+            service_.serveBytes(route, packed);
+            downloads["lzma"]["sha1"] = vashel::sha1Hex(packed);
+            downloads["lzma"]["size"] = Json::UInt64(packed.size());
+            downloads["lzma"]["url"] = service_.httpUrl(route);
+        }
+    }
+
+    // Publishes the release manifest and a product manifest listing it.
+    std::string publishRelease(const std::string& version, const Json::Value& files) {
+        Json::Value manifest;
+        manifest["files"] = files;
+        const std::string text = Json::writeString(Json::StreamWriterBuilder(), manifest);
+        const std::string route = "/manifests/" + version + ".json";
+        service_.serveBytes(route, text, "application/json");
+
+        Json::Value entry;
+        entry["availability"]["group"] = 3;
+        entry["availability"]["progress"] = 100;
+        entry["manifest"]["sha1"] = vashel::sha1Hex(text);
+        entry["manifest"]["size"] = Json::UInt64(text.size());
+        entry["manifest"]["url"] = service_.httpUrl(route);
+        entry["version"]["name"] = version;
+        entry["version"]["released"] = "2026-12-01T10:00:00Z";
+        Json::Value snapshot = entry;
+        snapshot["availability"]["progress"] = 0;
+        snapshot["version"]["name"] = version + "-snapshot";
+        snapshot["manifest"]["url"] = service_.httpUrl("/manifests/unpublished.json");
+        Json::Value product;
+        product["quellmar-core"].append(snapshot);
+        product["quellmar-core"].append(entry);
+        const std::string productRoute =
+            "/v1/products/quellmar/" + std::string(40, '0') + "/linux.json";
+        service_.serveBytes(productRoute, Json::writeString(Json::StreamWriterBuilder(), product),
+                            "application/json");
+        return service_.httpUrl(productRoute);
+    }
+
+    std::optional<std::string> fetch(const std::string& url) {
+        auto request = std::make_shared<vantor::net::NetRequest>(url);
+        auto handler = std::make_shared<vantor::net::DownloadToStringBufferHandler>();
+        request->setHandler(handler);
+        auto done = request->getFuture();
+        queue_->enqueue(request);
+        done.wait();
+        if (request->result.state != vantor::net::NetRequest::State::Succeeded ||
+            request->result.httpCode != 200) {
+            return std::nullopt;
+        }
+        return handler->buffer;
+    }
+
+    // The target tree of the release the product manifest offers to stable clients.
+    release targetTree(const std::string& productUrl) {
+        const auto productText = fetch(productUrl);
+        EXPECT_TRUE(productText);
+        const vashel::product product = vashel::parse_product(productText.value_or(""));
+        const auto* releases = product.releases("quellmar-core");
+        EXPECT_NE(releases, nullptr);
+        if (!releases) {
+            release none;
+            none.valid = false;
+            return none;
+        }
+        const vashel::ManifestEntry* chosen =
+            vashel::select_release(*releases, vashel::SelectionStrategy::STABLE_VERSIONS, 12345);
+        EXPECT_NE(chosen, nullptr);
+        const auto manifestText = fetch(chosen->manifest.url);
+        EXPECT_TRUE(manifestText);
+        EXPECT_EQ(vashel::sha1Hex(manifestText.value_or("")), chosen->manifest.sha1);
+        return vashel::parse_release(manifestText.value_or(""));
+    }
+
+    release scan() {
+        std::error_code ec;
+        testing::internal::CaptureStderr();
+        release tree = vashel::scan_local_files(fs_, component_, cacheFile_, ec);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(tree.valid) << messages;
+        return tree;
+    }
+
+    // Downloads every planned file into the staging folder, each checked by SHA-1.
+    void download(const update_solution& solution) {
+        for (const auto& planned : solution.downloads) {
+            const auto bytes = fetch(planned.url);
+            ASSERT_TRUE(bytes) << planned.url;
+            ASSERT_EQ(bytes->size(), planned.size);
+            ASSERT_EQ(vashel::sha1Hex(*bytes), planned.downloadSha1);
+            folder_.write("staging/" + planned.sha1, *bytes);
+        }
+    }
+
+    update_solution syncTo(const release& target) {
+        const update_solution solution = vashel::sync_component(staging_, scan(), target);
+        EXPECT_TRUE(solution.valid);
+        return solution;
+    }
+
+    void apply(const update_solution& solution) {
+        download(solution);
+        std::string error;
+        testing::internal::CaptureStderr();
+        const bool applied = vashel_test::applyOperations(fs_, component_, solution, error);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(applied) << error;
+    }
+
+    static std::string describe(const update_solution& solution) {
+        std::ostringstream out;
+        for (const auto& op : solution.operations) {
+            out << static_cast<int>(op.kind) << " " << op.source.filename() << " "
+                << op.destination.generic_string() << "\n";
+        }
+        return out.str();
+    }
+
+    vantor::filesystem::base_filesystem& fs_ = vantor::filesystem::default_filesystem();
+    vantor::test::LoopbackService service_;
+    std::shared_ptr<vantor::net::NetQueue> queue_;
+    TempFolder folder_;
+    path component_;
+    path staging_;
+    path cacheFile_;
+};
+
+TEST_F(ComponentSync, EmptyFolderIsBroughtToTheReleaseAndThenNeedsNothing) {
+    const std::string packed = bigText("packed", 200000);
+    const std::string shared = bigText("shared", 5000);
+    Json::Value files;
+    publish(files, "readme.txt", "read me\n", true, false);
+    publish(files, "bin/data.pak", packed, true, true);
+    publish(files, "lib/one.so", shared, true, false);
+    publish(files, "lib/two.so", shared, true, false);
+    publish(files, "lzma-only.bin", bigText("only", 3000), false, true, false);
+    files["current"]["type"] = "link";
+    files["current"]["target"] = "bin/data.pak";
+    files["saves/slot"]["type"] = "directory";
+    const release target = targetTree(publishRelease("1.0", files));
+    ASSERT_TRUE(target.valid);
+
+    const update_solution first = syncTo(target);
+    EXPECT_EQ(first.downloads.size(), 4u);
+    std::size_t decompressions = 0;
+    for (const auto& op : first.operations) {
+        decompressions += op.kind == FileOperationKind::Decompress;
+    }
+    EXPECT_EQ(decompressions, 2u);
+    apply(first);
+
+    EXPECT_EQ(folder_.read("component/bin/data.pak"), packed);
+    EXPECT_EQ(folder_.read("component/lib/two.so"), shared);
+    EXPECT_EQ(std::filesystem::read_symlink(folder_ / "component/current"), "bin/data.pak");
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ / "component/saves/slot"));
+
+    const update_solution second = syncTo(target);
+    EXPECT_TRUE(second.operations.empty()) << describe(second);
+    EXPECT_TRUE(second.downloads.empty());
+}
+
+TEST_F(ComponentSync, LocalChangesGiveExactlyTheOperationsTheyNeed) {
+    Json::Value files;
+    publish(files, "a.txt", "alpha", true, false);
+    publish(files, "b.txt", "beta", true, false);
+    publish(files, "dir/c.txt", "gamma", true, false);
+    files["link"]["type"] = "link";
+    files["link"]["target"] = "a.txt";
+    const release target = targetTree(publishRelease("2.0", files));
+    apply(syncTo(target));
+
+    folder_.write("component/a.txt", "changed by the user");
+    std::filesystem::remove(folder_ / "component/b.txt");
+    folder_.write("component/extra/added.txt", "not in the release");
+    std::filesystem::remove(folder_ / "component/link");
+    std::filesystem::create_symlink("dir/c.txt", folder_ / "component/link");
+
+    const update_solution repair = syncTo(target);
+    const std::string alpha = vashel::sha1Hex("alpha");
+    const std::string beta = vashel::sha1Hex("beta");
+    EXPECT_EQ(describe(repair),
+              "1  a.txt\n"
+              "1  extra/added.txt\n"
+              "1  link\n"
+              "4  extra\n"
+              "0 " +
+                  alpha +
+                  " a.txt\n"
+                  "0 " +
+                  beta +
+                  " b.txt\n"
+                  "2 link a.txt\n");
+    EXPECT_EQ(repair.downloads.size(), 2u);
+    apply(repair);
+    EXPECT_TRUE(syncTo(target).operations.empty());
+    EXPECT_EQ(folder_.read("component/a.txt"), "alpha");
+}
+
+TEST_F(ComponentSync, ANewReleaseReplacesOnlyWhatChanged) {
+    Json::Value v1;
+    publish(v1, "keep.txt", "same in both", true, false);
+    publish(v1, "data.bin", bigText("v1", 20000), true, true);
+    publish(v1, "old.txt", "dropped later", true, false);
+    apply(syncTo(targetTree(publishRelease("1.0", v1))));
+
+    Json::Value v2;
+    publish(v2, "keep.txt", "same in both", true, false);
+    publish(v2, "data.bin", bigText("v2", 20000), true, true);
+    publish(v2, "new/file.txt", "brand new", true, false);
+    const release target = targetTree(publishRelease("2.0", v2));
+    const update_solution update = syncTo(target);
+    EXPECT_EQ(describe(update),
+              "1  data.bin\n"
+              "1  old.txt\n"
+              "3  new\n"
+              "6 " +
+                  vashel::sha1Hex(bigText("v2", 20000)) +
+                  " data.bin\n"
+                  "0 " +
+                  vashel::sha1Hex("brand new") + " new/file.txt\n");
+    apply(update);
+    EXPECT_TRUE(syncTo(target).operations.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "component/old.txt"));
+}
+
+TEST_F(ComponentSync, BadLzmaDownloadsFailAndLeaveTheOldFile) {
+    const std::string content = bigText("packed", 100000);
+    const std::string good = testing_support::encodeLzmaAlone(content);
+    std::string corrupt = good;
+    for (std::size_t i = 30; i < corrupt.size(); i += 61) {
+        corrupt[i] = static_cast<char>(corrupt[i] ^ 0x33);
+    }
+    const struct {
+        const char* name;
+        std::string packed;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() * 2 / 3)},
+        {"corrupt", corrupt},
+        {"oversized", testing_support::encodeLzmaAlone(content + "and then some more")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_ / "component");
+        folder_.write("component/game.pak", "the old game file");
+        std::filesystem::remove_all(folder_ / "staging");
+        std::filesystem::create_directories(folder_ / "staging");
+        Json::Value files;
+        publishPacked(files, "game.pak", content, c.packed);
+        const update_solution solution =
+            syncTo(targetTree(publishRelease(std::string("bad-") + c.name, files)));
+        ASSERT_EQ(solution.operations.size(), 2u);
+        EXPECT_EQ(solution.operations[1].kind, FileOperationKind::Decompress);
+        download(solution);
+        // Everything up to the unpacking works; the unpacking fails cleanly.
+        update_solution deleteless = solution;
+        deleteless.operations.erase(deleteless.operations.begin());
+        std::string error;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(vashel_test::applyOperations(fs_, component_, deleteless, error));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(folder_.read("component/game.pak"), "the old game file");
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "component/game.pak.unpacking"));
+    }
+}
+
+TEST_F(ComponentSync, AManifestReachingOutsideTheFolderIsRefusedAndNothingIsWritten) {
+    Json::Value files;
+    publish(files, "fine.txt", "fine", true, false);
+    publish(files, "../escaped.txt", "outside", true, false);
+    files["link"]["type"] = "link";
+    files["link"]["target"] = "../../etc/passwd";
+    testing::internal::CaptureStderr();
+    const release target = targetTree(publishRelease("1.0", files));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(target.valid);
+    EXPECT_NE(messages.find("outside the component folder"), std::string::npos);
+    const update_solution solution = vashel::sync_component(staging_, scan(), target);
+    EXPECT_FALSE(solution.valid);
+    EXPECT_TRUE(solution.operations.empty());
+    EXPECT_TRUE(solution.downloads.empty());
+}
+
+TEST_F(ComponentSync, TheCacheSurvivesARestartAndNoticesAChangedFile) {
+    Json::Value files;
+    publish(files, "big.bin", bigText("cache", 50000), true, false);
+    const release target = targetTree(publishRelease("1.0", files));
+    apply(syncTo(target));
+    EXPECT_TRUE(syncTo(target).operations.empty());
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "component.sha1"));
+    const std::string cacheText = folder_.read("component.sha1");
+    EXPECT_NE(cacheText.find(vashel::sha1Hex(bigText("cache", 50000))), std::string::npos);
+
+    // Same size, new content, a later write time: the cache must hash it again.
+    const auto file = folder_ / "component/big.bin";
+    const auto before = std::filesystem::last_write_time(file);
+    folder_.write("component/big.bin", bigText("other", 50000));
+    std::filesystem::last_write_time(file, before + std::chrono::seconds(3));
+    const update_solution repair = syncTo(target);
+    ASSERT_EQ(repair.operations.size(), 2u);
+    EXPECT_EQ(repair.operations[0].kind, FileOperationKind::DeleteFile);
+    EXPECT_EQ(repair.operations[1].kind, FileOperationKind::CopyFile);
+}
+
+}  // namespace
