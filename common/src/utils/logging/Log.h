@@ -5,6 +5,12 @@
 //   LOG_ERROR(file) << "Could not read " << path;
 //   LOG_SENSITIVE(Info) << "Start parameters: " << arguments;   // sealed, no report
 //   LOG_PLAIN(Warning) << "...";                                 // no breadcrumb/event
+//   LOG_BREADCRUMB(Error, parsing) << "...";  // an Error line that leaves a breadcrumb
+//   LOG_EVENT(Warning, game) << "...";        // a Warning line that sends an event
+//
+// LOG_DEBUG, LOG_INFO and LOG_WARNING leave a breadcrumb of their category for
+// the error reports, LOG_ERROR sends an error event (SentryLogSites.h); Debug
+// statements do neither and write nothing.
 //
 // A LogMessage is built, streamed into and emitted by one statement on one
 // thread; any thread may log. Finished lines go to the process's current

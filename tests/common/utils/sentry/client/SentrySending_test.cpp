@@ -98,6 +98,8 @@ TEST_F(SentrySending, UnreachableServiceDoesNotFeedItself) {
     client.reset();
 
     EXPECT_EQ(log.count("NetQueue: Starting net action"), 1u);
+    // Beside the reported line, the failure's own error lines: none became a report.
+    EXPECT_GE(log.count("[Error: "), 2u);
     // The queue's own lines about the report stay out of later reports.
     EXPECT_TRUE(crumbs.empty());
 }

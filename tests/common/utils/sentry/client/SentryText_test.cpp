@@ -67,6 +67,16 @@ TEST(SentryText, AddressAndAuthentication) {
         "sentry_client=sentry-light-native/0.1");
 }
 
+TEST(SentryText, ProcessClientUsesTheBuildsAddressAndReceivesTheLog) {
+    sentry::Sentry& client = sentry::processClient();
+    EXPECT_EQ(&client, &sentry::processClient());
+    EXPECT_EQ(sentry::connectedReportReceiver(), &client);
+    EXPECT_EQ(client.dsn().storeUrl, sentry::SentryDsn::fromBuildSettings().storeUrl);
+    // Nothing of this test may reach the real service.
+    client.disconnectFromLogSites();
+    EXPECT_EQ(sentry::connectedReportReceiver(), nullptr);
+}
+
 TEST(SentryText, BackoffFromRetryAfter) {
     struct Case {
         const char* name;
