@@ -42,18 +42,21 @@ bool SentryBlacklist::add(const std::string& text) {
     if (text.size() < kShortestEntry) {
         return false;
     }
-    std::lock_guard guard(lock_);
-    if (std::find(entries_->begin(), entries_->end(), text) != entries_->end()) {
-        return false;
+    {
+        std::lock_guard guard(lock_);
+        if (std::find(entries_->begin(), entries_->end(), text) != entries_->end()) {
+            return false;
+        }
+        auto grown = std::make_shared<Entries>(*entries_);
+        grown->push_back(text);
+        std::string escaped = withBackslashesDoubled(text);
+        if (escaped != text) {
+            grown->push_back(std::move(escaped));
+        }
+        entries_ = std::move(grown);
     }
-    auto grown = std::make_shared<Entries>(*entries_);
-    grown->push_back(text);
-    std::string escaped = withBackslashesDoubled(text);
-    if (escaped != text) {
-        grown->push_back(std::move(escaped));
-    }
-    entries_ = std::move(grown);
     // Sealed, and a plain line: the registration itself never reaches a report.
+    // Written after the lock is let go, so a sink that logs cannot deadlock on it.
     LOG_SENSITIVE(Info) << "The string '" << text << "' was added to the logging blacklist";
     return true;
 }
