@@ -34,6 +34,9 @@ public:
             lines_.emplace_back(line);
             arrived_.notify_all();
         });
+        // Only lines written while it lives: not those the log kept from before.
+        std::lock_guard guard(mutex_);
+        lines_.clear();
     }
     ~WatchedLog() {
         logging::setupCustomLog([](std::string_view) {});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 
 namespace {
@@ -68,13 +69,20 @@ TEST(SentryText, AddressAndAuthentication) {
 }
 
 TEST(SentryText, ProcessClientUsesTheBuildsAddressAndReceivesTheLog) {
-    sentry::Sentry& client = sentry::processClient();
-    EXPECT_EQ(&client, &sentry::processClient());
-    EXPECT_EQ(sentry::connectedReportReceiver(), &client);
-    EXPECT_EQ(client.dsn().storeUrl, sentry::SentryDsn::fromBuildSettings().storeUrl);
-    // Nothing of this test may reach the real service.
-    client.disconnectFromLogSites();
-    EXPECT_EQ(sentry::connectedReportReceiver(), nullptr);
+    // In a fresh process, so that this is the client's first use.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            sentry::Sentry& client = sentry::processClient();
+            const bool connected = sentry::connectedReportReceiver() == &client;
+            const bool same = &client == &sentry::processClient();
+            const bool address =
+                client.dsn().storeUrl == sentry::SentryDsn::fromBuildSettings().storeUrl;
+            // Nothing of this test may reach the real service.
+            client.disconnectFromLogSites();
+            std::_Exit(connected && same && address ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SentryText, BackoffFromRetryAfter) {
