@@ -6,9 +6,10 @@
 //
 // declares `enum class SelectionStrategy : std::int32_t` with those
 // enumerators and the tables its descriptor reads. JSON carries the names.
+// Inside a class, REFLECT_NESTED_ENUM does the same.
 
 #include "common/src/reflection/EnumTypeInfo.h"
-#include "common/src/reflection/Preprocessor.h"
+#include "common/src/reflection/ForEach.h"
 
 #include <cstdint>
 #include <iterator>
@@ -34,14 +35,17 @@ struct IgnoreAssign {
 #define REFLECT_ENUM_VALUE_(Name, declarator) \
     static_cast<std::int32_t>((::reflection::detail::IgnoreAssign<Name>)Name::declarator),
 
-#define REFLECT_ENUM(Name, ...)                                                                    \
+#define REFLECT_ENUM(Name, ...) REFLECT_ENUM_WITH_(inline, Name, __VA_ARGS__)
+#define REFLECT_NESTED_ENUM(Name, ...) REFLECT_ENUM_WITH_(friend, Name, __VA_ARGS__)
+
+#define REFLECT_ENUM_WITH_(linkage, Name, ...)                                                     \
     enum class Name : std::int32_t { __VA_ARGS__ };                                                \
-    [[maybe_unused]] inline const ::reflection::detail::EnumDeclaration& reflectEnumDeclaration(   \
+    [[maybe_unused]] linkage const ::reflection::detail::EnumDeclaration& reflectEnumDeclaration(  \
         Name) {                                                                                    \
         static const std::string_view declarators[] = {                                            \
-            REFLECT_FOR_EACH(REFLECT_ENUM_TEXT_, Name, __VA_ARGS__)};                              \
+            VANTOR_FOR_EACH(REFLECT_ENUM_TEXT_, Name, __VA_ARGS__)};                               \
         static const std::int32_t values[] = {                                                     \
-            REFLECT_FOR_EACH(REFLECT_ENUM_VALUE_, Name, __VA_ARGS__)};                             \
+            VANTOR_FOR_EACH(REFLECT_ENUM_VALUE_, Name, __VA_ARGS__)};                              \
         static const ::reflection::detail::EnumDeclaration declaration{#Name, declarators, values, \
                                                                        std::size(values)};         \
         return declaration;                                                                        \

@@ -3,7 +3,10 @@
 // and values. Tables are built once on first use with thread-safe static
 // initialisation; any thread may use a descriptor.
 
+#include "common/src/reflection/Description.h"
 #include "common/src/reflection/TypeInfo.h"
+
+#include <array>
 
 #include <cstddef>
 #include <cstdint>
@@ -69,11 +72,36 @@ private:
     std::vector<EnumEntry> entries_;
 };
 
-// The descriptor of one enum declared with REFLECT_ENUM.
+// The declaration of an enum described with VANTOR_REFLECT_ENUM.
+template <typename E>
+const EnumDeclaration& describedEnumDeclaration() {
+    using Description = EnumDescription<E>;
+    static const auto values = [] {
+        std::array<std::int32_t, Description::values.size()> result{};
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            result[i] = static_cast<std::int32_t>(Description::values[i]);
+        }
+        return result;
+    }();
+    static const EnumDeclaration declaration{Description::name, Description::names.data(),
+                                             values.data(), values.size()};
+    return declaration;
+}
+
+// The descriptor of one enum, declared with REFLECT_ENUM or described.
 template <typename E>
 class EnumTypeInfoImpl final : public DeclaredEnumTypeInfo {
 public:
-    EnumTypeInfoImpl() : DeclaredEnumTypeInfo(reflectEnumDeclaration(E{})) {}
+    EnumTypeInfoImpl() : DeclaredEnumTypeInfo(declaration()) {}
+
+private:
+    static const EnumDeclaration& declaration() {
+        if constexpr (requires { reflectEnumDeclaration(E{}); }) {
+            return reflectEnumDeclaration(E{});
+        } else {
+            return describedEnumDeclaration<E>();
+        }
+    }
 };
 
 }  // namespace detail

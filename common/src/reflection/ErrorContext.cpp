@@ -8,6 +8,12 @@ PathElement PathElement::custom(std::function<std::string()> element) {
     return result;
 }
 
+PathElement PathElement::text(std::string element) {
+    PathElement result(Kind::Text, {}, 0);
+    result.owned_ = std::move(element);
+    return result;
+}
+
 void PathElement::appendTo(std::string& path) const {
     switch (kind_) {
         case Kind::None:
@@ -25,6 +31,9 @@ void PathElement::appendTo(std::string& path) const {
             path += '[';
             path += text_;
             path += ']';
+            break;
+        case Kind::Text:
+            path += owned_;
             break;
         case Kind::Custom:
             if (custom_) {
@@ -48,7 +57,7 @@ ErrorContext::ErrorContext(std::string rootPath)
 ErrorContext::ErrorContext(ErrorContext& parent, PathElement element)
     : element_(std::move(element)), parent_(&parent), errors_(parent.errors_) {}
 
-ErrorContext::ErrorContext(ErrorContext& parent, PathElement element, ScopeTag)
+ErrorContext::ErrorContext(ErrorContext& parent, PathElement element, Scope)
     : element_(std::move(element)), parent_(&parent), errors_(&own_) {}
 
 void ErrorContext::error(std::string_view message) {

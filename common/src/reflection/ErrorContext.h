@@ -27,11 +27,13 @@ public:
     static PathElement none() { return PathElement(Kind::None, {}, 0); }
     // Whatever the function returns, asked only when a path is needed.
     static PathElement custom(std::function<std::string()> element);
+    // The text as it is.
+    static PathElement text(std::string element);
 
     void appendTo(std::string& path) const;
 
 private:
-    enum class Kind { None, Member, Index, Key, Custom };
+    enum class Kind { None, Member, Index, Key, Custom, Text };
     PathElement(Kind kind, std::string_view text, std::size_t index)
         : kind_(kind), text_(text), index_(index) {}
 
@@ -39,6 +41,7 @@ private:
     std::string_view text_;
     std::size_t index_;
     std::function<std::string()> custom_;
+    std::string owned_;
 };
 
 class ErrorContext {
@@ -48,8 +51,8 @@ public:
     using Errors = std::set<Error>;
     using PathFunction = std::function<std::string()>;
 
-    struct ScopeTag {};
-    static constexpr ScopeTag scope{};
+    struct Scope {};
+    static constexpr Scope scope{};
 
     // A root whose path is empty.
     ErrorContext();
@@ -58,8 +61,12 @@ public:
     explicit ErrorContext(std::string rootPath);
     // A child: records into the collection its parent records into.
     ErrorContext(ErrorContext& parent, PathElement element);
+    ErrorContext(ErrorContext& parent, std::string element)
+        : ErrorContext(parent, PathElement::text(std::move(element))) {}
     // A scope: records into its own collection until mergeIntoParent.
-    ErrorContext(ErrorContext& parent, PathElement element, ScopeTag);
+    ErrorContext(ErrorContext& parent, PathElement element, Scope);
+    ErrorContext(Scope, ErrorContext& parent, std::string element)
+        : ErrorContext(parent, PathElement::text(std::move(element)), Scope{}) {}
 
     ErrorContext(const ErrorContext&) = delete;
     ErrorContext& operator=(const ErrorContext&) = delete;

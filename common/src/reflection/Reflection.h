@@ -49,12 +49,21 @@
 //   Json::Value json = reflection::toJson(profile);
 //   std::string text = reflection::writeJsonText(json);  // tabs, sorted keys
 //
+// Records and enums may also be described after their plain types, see
+// Description.h (VANTOR_REFLECT_RECORD, VANTOR_REFLECT_DERIVED,
+// VANTOR_REFLECT_ENUM, reflection::FromString<T>); they get the same
+// descriptors.
+//
+// A record whose move must leave its source unchanged declares its copy
+// operations (= default) and no move operations: its move then copies.
+//
 // Type-erased use: reflection::typeInfo<T>() is T's complete descriptor;
 // reflection::StructPtr holds a value of a descriptor's type;
 // reflection::fromJson(type, address, json, context) and
 // reflection::toJson(type, address) work from a descriptor alone.
 // reflection::addPreReadHook<T>(hook) appends a hook at initialisation.
 
+#include "common/src/reflection/Description.h"
 #include "common/src/reflection/Enum.h"
 #include "common/src/reflection/EnumTypeInfo.h"
 #include "common/src/reflection/ErrorContext.h"
@@ -75,16 +84,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace reflection {
 
-// Appends a pre-read hook to record T. Call it in initialisation, before any
-// thread reads a T: reading takes no locks.
+// The pre-read hooks of record T, run in order before a T is read. Append to
+// them in initialisation, before any thread reads a T: reading takes no locks.
 template <detail::Record T>
-void addPreReadHook(std::function<void(Json::Value&)> hook) {
+std::vector<PreReadHook>& preReadHooks() {
     detail::ensureRegistered<T>();
-    detail::rawStructTypeInfoStorage<T>().preReadHooks.push_back(std::move(hook));
+    return detail::rawStructTypeInfoStorage<T>().preReadHooks;
+}
+
+template <detail::Record T>
+void addPreReadHook(PreReadHook hook) {
+    preReadHooks<T>().push_back(std::move(hook));
+}
+
+// The enum's name, without namespace.
+template <detail::ReflectedEnum E>
+std::string_view enumName() {
+    return typeInfo<E>().enumInfo()->name();
+}
+
+// (name, value) of every enumerator, in declaration order.
+template <detail::ReflectedEnum E>
+std::vector<std::pair<std::string_view, std::int64_t>> enumEntries() {
+    std::vector<std::pair<std::string_view, std::int64_t>> entries;
+    for (const EnumEntry& entry : typeInfo<E>().enumInfo()->entries()) {
+        entries.emplace_back(entry.name, entry.value);
+    }
+    return entries;
 }
 
 // Name of an enum value; "INVALID" for a value without one.
@@ -93,10 +124,16 @@ std::string_view enumToString(E value) {
     return typeInfo<E>().enumInfo()->toString(static_cast<std::int32_t>(value));
 }
 
-// Sets the value named by the text (letter case ignored); false when no name matches.
+// Sets the value named by the text (letter case ignored); false, leaving the
+// value alone, when no name matches. Offered with both argument orders.
+template <detail::ReflectedEnum E>
+bool enumFromString(E& value, std::string_view text) {
+    return typeInfo<E>().enumInfo()->fromString(&value, text);
+}
+
 template <detail::ReflectedEnum E>
 bool enumFromString(std::string_view text, E& value) {
-    return typeInfo<E>().enumInfo()->fromString(&value, text);
+    return enumFromString(value, text);
 }
 
 }  // namespace reflection

@@ -6,6 +6,7 @@
 // descriptor is never seen half-filled. Each type has its own registration
 // lock; locks nest only along the containment graph of types.
 
+#include "common/src/reflection/Description.h"
 #include "common/src/reflection/EnumTypeInfo.h"
 #include "common/src/reflection/StructTypeInfo.h"
 #include "common/src/reflection/TypeInfo.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -73,15 +75,46 @@ template <typename T>
 concept IdentityPrimitive = std::same_as<T, std::int8_t> || std::same_as<T, std::uint8_t> ||
     std::same_as<T, std::int16_t> || std::same_as<T, std::uint16_t> || std::same_as<T, float>;
 
+// An enum declared with REFLECT_ENUM, or described with VANTOR_REFLECT_ENUM.
 template <typename T>
-concept ReflectedEnum = std::is_enum_v<T> && requires {
+concept DeclaredEnum = std::is_enum_v<T> && requires {
     reflectEnumDeclaration(T{});
 };
-
 template <typename T>
-concept Record = std::derived_from<T, ReflectedStruct> && requires {
+concept ReflectedEnum = DeclaredEnum<T> || DescribedEnum<T>;
+
+// A record declaring its members with REFLECT_FIELD, or described with
+// VANTOR_REFLECT_RECORD.
+template <typename T>
+concept DeclaredRecord = std::derived_from<T, ReflectedStruct> && requires {
     typename T::ReflectSelf_;
 };
+template <typename T>
+concept Record = DeclaredRecord<T> || DescribedRecord<T>;
+
+template <typename T>
+struct BaseOf {
+    using type = void;
+};
+template <DeclaredRecord T>
+struct BaseOf<T> {
+    using type = typename T::ReflectBase_;
+};
+template <DescribedRecord T>
+requires(!DeclaredRecord<T>) struct BaseOf<T> {
+    using type = typename RecordDescription<T>::Base;
+};
+
+// Generic code passes records as ReflectedStruct; described records need
+// not derive from it, but begin at the same address all the same.
+template <typename R>
+R& recordFrom(ReflectedStruct& record) {
+    if constexpr (std::derived_from<R, ReflectedStruct>) {
+        return static_cast<R&>(record);
+    } else {
+        return *reinterpret_cast<R*>(&record);
+    }
+}
 
 template <typename T>
 concept Reflectable = DefinedPrimitive<T> || IdentityPrimitive<T> || ReflectedEnum<T> ||
@@ -320,8 +353,9 @@ class FieldSink {
 public:
     FieldSink(StructTypeInfo& owner, const R& sample) : owner_(owner), sample_(sample) {}
 
-    template <typename M>
-    void add(std::string_view key, M R::*member) {
+    template <typename M, typename C>
+    requires std::derived_from<R, C>
+    void add(std::string_view key, M C::*member) {
         static_assert(Reflectable<M>, "member type cannot be reflected");
         const auto offset =
             static_cast<std::size_t>(reinterpret_cast<const char*>(&(sample_.*member)) -
@@ -342,47 +376,79 @@ private:
 };
 
 template <Record R>
-void describeRecord() {
-    static_assert(std::is_same_v<typename R::ReflectSelf_, R>,
-                  "a record needs REFLECT_RECORD naming itself");
-    using Base = typename R::ReflectBase_;
-    StructTypeInfo& info = rawStructTypeInfoStorage<R>();
-    if constexpr (!std::is_void_v<Base>) {
-        static_assert(Record<Base> && std::derived_from<R, Base>,
-                      "REFLECT_RECORD names a base that is not a reflected base record");
-        ensureRegistered<Base>();
-        StructTypeInfo::setBase(info, rawStructTypeInfoStorage<Base>());
+void installFromStringParser(StructTypeInfo& info) {
+    if (info.fromStringParser) {
+        return;
     }
-    if constexpr (requires {
-                      static_cast<void (*)(R&, const std::string&)>(&R::reflectFromString);
-                  }) {
-        if (!info.fromStringParser) {
-            info.fromStringParser = [](ReflectedStruct& record, const std::string& text) {
-                R::reflectFromString(static_cast<R&>(record), text);
-            };
-        }
+    if constexpr (ParsesFromString<R>) {
+        info.fromStringParser = [](ReflectedStruct& record, const std::string& text) {
+            FromString<R>::parse(recordFrom<R>(record), text);
+        };
+    } else if constexpr (requires {
+                             static_cast<void (*)(R&, const std::string&)>(&R::reflectFromString);
+                         }) {
+        info.fromStringParser = [](ReflectedStruct& record, const std::string& text) {
+            R::reflectFromString(recordFrom<R>(record), text);
+        };
     }
-    if constexpr (requires { static_cast<void (*)(Json::Value&)>(&R::reflectPreRead); }) {
+}
+
+// A declared record's own static reflectPreRead, not one it inherits.
+template <DeclaredRecord R>
+void installDeclaredPreReadHook(StructTypeInfo& info) {
+    using Hook = void (*)(Json::Value&);
+    using Base = typename BaseOf<R>::type;
+    if constexpr (requires { static_cast<Hook>(&R::reflectPreRead); }) {
         bool inherited = false;
         if constexpr (!std::is_void_v<Base>) {
-            if constexpr (requires {
-                              static_cast<void (*)(Json::Value&)>(&Base::reflectPreRead);
-                          }) {
-                inherited = static_cast<void (*)(Json::Value&)>(&R::reflectPreRead) ==
-                            static_cast<void (*)(Json::Value&)>(&Base::reflectPreRead);
+            if constexpr (requires { static_cast<Hook>(&Base::reflectPreRead); }) {
+                inherited = static_cast<Hook>(&R::reflectPreRead) ==
+                            static_cast<Hook>(&Base::reflectPreRead);
             }
         }
         if (!inherited) {
             info.preReadHooks.emplace_back(&R::reflectPreRead);
         }
     }
+}
+
+template <Record R>
+void describeRecord() {
+    if constexpr (DeclaredRecord<R>) {
+        static_assert(std::is_same_v<typename R::ReflectSelf_, R>,
+                      "a record needs REFLECT_RECORD naming itself");
+    }
+    using Base = typename BaseOf<R>::type;
+    StructTypeInfo& info = rawStructTypeInfoStorage<R>();
+    if constexpr (!std::is_void_v<Base>) {
+        static_assert(Record<Base> && std::derived_from<R, Base>,
+                      "the named base is not a reflected base record");
+        ensureRegistered<Base>();
+        StructTypeInfo::setBase(info, rawStructTypeInfoStorage<Base>());
+    }
+    installFromStringParser<R>(info);
+    if constexpr (DeclaredRecord<R>) {
+        installDeclaredPreReadHook<R>(info);
+    }
     const auto sample = std::make_unique<R>();
-    const void* start = sample.get();
-    if (static_cast<const void*>(static_cast<const ReflectedStruct*>(sample.get())) != start) {
-        throw std::logic_error("a reflected record must begin with its base record");
+    if constexpr (!std::is_void_v<Base>) {
+        if (static_cast<const void*>(static_cast<const Base*>(sample.get())) != sample.get()) {
+            throw std::logic_error("a reflected record must begin with its base record");
+        }
+    }
+    if constexpr (std::derived_from<R, ReflectedStruct>) {
+        if (static_cast<const void*>(static_cast<const ReflectedStruct*>(sample.get())) !=
+            sample.get()) {
+            throw std::logic_error("a reflected record must begin with its base record");
+        }
     }
     FieldSink<R> sink(info, *sample);
-    describeFields<R>(sink);
+    if constexpr (DeclaredRecord<R>) {
+        describeFields<R>(sink);
+    } else {
+        std::apply([&](const auto&... field) { (sink.add(field.key, field.member), ...); },
+                   RecordDescription<R>::fields());
+    }
 }
 
 // Constructing one makes T ready.

@@ -11,7 +11,7 @@ StructPtr::StructPtr(const TypeInfo& type) : type_(&type) {
     std::size_t available = space;
     at = std::align(type.alignment == 0 ? 1 : type.alignment, type.size, at, available);
     type.construct(at);
-    object_ = static_cast<ReflectedStruct*>(at);
+    object_ = at;
 }
 
 StructPtr::StructPtr(StructPtr&& other) noexcept

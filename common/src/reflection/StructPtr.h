@@ -24,7 +24,7 @@ public:
     ~StructPtr();
 
     const TypeInfo* type() const { return type_; }
-    ReflectedStruct* object() const { return object_; }
+    ReflectedStruct* object() const { return static_cast<ReflectedStruct*>(object_); }
     explicit operator bool() const { return object_ != nullptr; }
 
     // The held value as T, or null when none is held or it is not a T.
@@ -36,7 +36,7 @@ private:
 
     const TypeInfo* type_ = nullptr;
     std::unique_ptr<std::byte[]> storage_;
-    ReflectedStruct* object_ = nullptr;
+    void* object_ = nullptr;
 };
 
 }  // namespace reflection

@@ -16,8 +16,11 @@ namespace reflection {
 
 // The empty common base of every record. Generic code passes a record whose
 // type it knows only from its descriptor as a reference to this base, which
-// designates the start of the record.
-struct ReflectedStruct {};
+// designates the start of the record. Comparable so that records may default
+// their own comparison.
+struct ReflectedStruct {
+    friend constexpr bool operator==(const ReflectedStruct&, const ReflectedStruct&) = default;
+};
 
 enum class TypeKind : std::int32_t {
     Primitive = 0,

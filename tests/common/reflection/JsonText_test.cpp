@@ -1,0 +1,99 @@
+#include "common/src/reflection/Reflection.h"
+#include "tests/common/reflection/TestRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Errors = reflection::ErrorContext::Errors;
+
+TEST(ParseJson, AcceptsCommentsAndIgnoresTextAfterTheRoot) {
+    struct Case {
+        std::string text;
+        Json::Value expected;
+    };
+    Json::Value object(Json::objectValue);
+    object["a"] = 1;
+    const Case cases[] = {
+        {"// leading\n{\"a\": 1 /* inner */}", object},
+        {"{\"a\": 1} trailing words", object},
+        {"  [1, 2]",
+         [] {
+             Json::Value array(Json::arrayValue);
+             array.append(1);
+             array.append(2);
+             return array;
+         }()},
+        {"\"text\"", Json::Value("text")},
+    };
+    for (const auto& c : cases) {
+        reflection::ErrorContext context;
+        Json::Value result;
+        EXPECT_TRUE(reflection::parseJson(result, c.text, context)) << c.text;
+        EXPECT_FALSE(context.hasErrors()) << c.text;
+        EXPECT_EQ(result, c.expected) << c.text;
+    }
+}
+
+TEST(ParseJson, RecordsOneErrorForStrictFailures) {
+    const std::string cases[] = {
+        R"({"a": 1, "a": 2})",  // repeated key
+        R"({"a": 1,})",         // trailing comma in an object
+        R"([1, 2,])",           // trailing comma in an array
+        "\xEF\xBB\xBF{}",       // byte-order mark
+        R"({'a': 1})",          // single quotes
+        R"({"a": NaN})",        // special floats
+        "",
+        "{\"a\": ",  // truncated
+    };
+    for (const auto& text : cases) {
+        reflection::ErrorContext context("file.json");
+        Json::Value result;
+        EXPECT_FALSE(reflection::parseJson(result, text, context)) << text;
+        ASSERT_EQ(context.errors().size(), 1u) << text;
+        EXPECT_EQ(context.errors().begin()->first, "file.json");
+        EXPECT_FALSE(context.errors().begin()->second.empty());
+    }
+}
+
+TEST(ParseJson, KeysDifferingInCaseAreDistinctToTheParser) {
+    reflection::ErrorContext context;
+    const Json::Value result = reflection::parseJson(R"({"a": 1, "A": 2})", context);
+    EXPECT_FALSE(context.hasErrors());
+    EXPECT_EQ(result.size(), 2u);
+}
+
+TEST(ParseJson, NestingBeyondTheLimitIsAnErrorNotAnException) {
+    const std::string deep = std::string(1001, '[') + std::string(1001, ']');
+    reflection::ErrorContext context;
+    Json::Value result;
+    EXPECT_FALSE(reflection::parseJson(result, deep, context));
+    EXPECT_EQ(context.errors(), (Errors{{"", "Exceeded stackLimit in readValue()."}}));
+
+    const std::string allowed = std::string(999, '[') + std::string(999, ']');
+    reflection::ErrorContext fine;
+    EXPECT_TRUE(reflection::parseJson(result, allowed, fine));
+}
+
+TEST(ReadJsonText, ReadsEvenWhenParsingFailed) {
+    testrecords::Named value;
+    reflection::ErrorContext context("doc");
+    reflection::readJsonText(value, "not json", context);
+    ASSERT_EQ(context.errors().size(), 2u);
+    EXPECT_TRUE(context.errors().count({"doc", "Expected object"}));
+    EXPECT_EQ(value, testrecords::Named{});
+}
+
+TEST(ReadJsonText, ReadsThroughADescriptor) {
+    testrecords::Named value;
+    reflection::ErrorContext context;
+    reflection::readJsonText(&value, reflection::typeInfo<testrecords::Named>(),
+                             R"({"name":"n","size":2})", context);
+    EXPECT_FALSE(context.hasErrors());
+    EXPECT_EQ(value.name, "n");
+    EXPECT_EQ(value.size, 2);
+}
+
+}  // namespace
