@@ -1,0 +1,7 @@
+#include "common/src/utils/filesystem/text_mode.h"
+
+namespace vantor::filesystem {
+
+void normalize_text_read(std::string&) {}
+
+}  // namespace vantor::filesystem
