@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "common/src/utils/filesystem/base_filesystem.h"
+#include "common/src/utils/filesystem/path.h"
+
 class Process {
 public:
     using CloseCallback = std::function<void(std::uint32_t exitCode)>;
@@ -37,16 +40,19 @@ public:
     // a read ends.
     virtual bool createStdoutPipe(std::string& error, OutputCallback callback) = 0;
 
-    // The program path (UTF-8, canonical form).
-    virtual std::string executable() const = 0;
+    // The program path (canonical form).
+    virtual vantor::filesystem::path executable() const = 0;
 
-    // Builds the platform's process for the canonical forms of both paths;
-    // nothing is started.
-    static std::shared_ptr<Process> create(const std::string& workingDirectory,
-                                           const std::string& executable,
+    // Builds the platform's process for the canonical forms of both paths
+    // (a path the filesystem cannot resolve is kept as given); nothing is
+    // started. The filesystem is used only during the call.
+    static std::shared_ptr<Process> create(vantor::filesystem::base_filesystem& filesystem,
+                                           const vantor::filesystem::path& workingDirectory,
+                                           const vantor::filesystem::path& executable,
                                            std::vector<std::string> arguments);
 
     // Starts a program detached with no pipes and no monitoring; true when it
     // started.
-    static bool startStandalone(const std::string& workingDirectory, const std::string& executable);
+    static bool startStandalone(const vantor::filesystem::path& workingDirectory,
+                                const vantor::filesystem::path& executable);
 };

@@ -125,16 +125,17 @@ void watchExit(std::shared_ptr<PosixProcess::ExitWatch> watch);
 
 }  // namespace
 
-std::shared_ptr<Process> makePlatformProcess(std::string workingDirectory, std::string executable,
+std::shared_ptr<Process> makePlatformProcess(vantor::filesystem::path workingDirectory,
+                                             vantor::filesystem::path executable,
                                              std::vector<std::string> arguments) {
     return std::make_shared<PosixProcess>(std::move(workingDirectory), std::move(executable),
                                           std::move(arguments));
 }
 
-bool startDetached(const std::string& workingDirectory, const std::string& executable,
-                   std::string& error) {
+bool startDetached(const vantor::filesystem::path& workingDirectory,
+                   const vantor::filesystem::path& executable, std::string& error) {
     SpawnSetup setup;
-    int rc = setup.prepare(workingDirectory, POSIX_SPAWN_SETSID);
+    int rc = setup.prepare(workingDirectory.native(), POSIX_SPAWN_SETSID);
     for (int fd = 0; rc == 0 && fd < 3; ++fd) {
         rc = posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null",
                                               fd == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -144,7 +145,7 @@ bool startDetached(const std::string& workingDirectory, const std::string& execu
     }
     pid_t pid = 0;
     if (rc == 0) {
-        rc = setup.spawn(pid, executable, {});
+        rc = setup.spawn(pid, executable.native(), {});
     }
     if (rc != 0) {
         error = errnoText(rc);
@@ -155,8 +156,8 @@ bool startDetached(const std::string& workingDirectory, const std::string& execu
     return true;
 }
 
-PosixProcess::PosixProcess(std::string workingDirectory, std::string executable,
-                           std::vector<std::string> arguments)
+PosixProcess::PosixProcess(vantor::filesystem::path workingDirectory,
+                           vantor::filesystem::path executable, std::vector<std::string> arguments)
     : executable_(std::move(executable)),
       arguments_(std::move(arguments)),
       workingDirectory_(std::move(workingDirectory)) {}
@@ -247,7 +248,7 @@ bool PosixProcess::start(std::string& error) {
         return false;
     }
     SpawnSetup setup;
-    int rc = setup.prepare(workingDirectory_, 0);
+    int rc = setup.prepare(workingDirectory_.native(), 0);
     if (rc == 0 && stdoutWrite_ >= 0) {
         rc = posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
         if (rc == 0) {
@@ -267,7 +268,7 @@ bool PosixProcess::start(std::string& error) {
     }
     pid_t pid = 0;
     if (rc == 0) {
-        rc = setup.spawn(pid, executable_, arguments_);
+        rc = setup.spawn(pid, executable_.native(), arguments_);
     }
     if (rc != 0) {
         error = errnoText(rc);
@@ -345,7 +346,7 @@ bool PosixProcess::setCloseCallback(CloseCallback callback, std::string& error) 
     return true;
 }
 
-std::string PosixProcess::executable() const {
+vantor::filesystem::path PosixProcess::executable() const {
     return executable_;
 }
 

@@ -20,7 +20,7 @@
 
 class PosixProcess final : public Process {
 public:
-    PosixProcess(std::string workingDirectory, std::string executable,
+    PosixProcess(vantor::filesystem::path workingDirectory, vantor::filesystem::path executable,
                  std::vector<std::string> arguments);
     ~PosixProcess() override;
     PosixProcess(const PosixProcess&) = delete;
@@ -30,7 +30,7 @@ public:
     std::uint64_t processId() const override;
     bool setCloseCallback(CloseCallback callback, std::string& error) override;
     bool createStdoutPipe(std::string& error, OutputCallback callback) override;
-    std::string executable() const override;
+    vantor::filesystem::path executable() const override;
 
     struct ExitWatch;
 
@@ -39,9 +39,9 @@ private:
     void stopWatching();
     void joinReadThread();
 
-    std::string executable_;
+    vantor::filesystem::path executable_;
     std::vector<std::string> arguments_;
-    std::string workingDirectory_;
+    vantor::filesystem::path workingDirectory_;
     OutputCallback outputCallback_;
     int stdoutRead_ = -1;
     int stdoutWrite_ = -1;

@@ -53,15 +53,6 @@ std::wstring toWide(const std::string& text) {
     return wide;
 }
 
-std::string windowsForm(std::string path) {
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return path;
-}
-
 // The attribute list that limits what a child inherits to the given handle.
 class InheritOnly {
 public:
@@ -91,16 +82,17 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Process> makePlatformProcess(std::string workingDirectory, std::string executable,
+std::shared_ptr<Process> makePlatformProcess(vantor::filesystem::path workingDirectory,
+                                             vantor::filesystem::path executable,
                                              std::vector<std::string> arguments) {
     return std::make_shared<WindowsProcess>(std::move(workingDirectory), std::move(executable),
                                             std::move(arguments));
 }
 
-bool startDetached(const std::string& workingDirectory, const std::string& executable,
-                   std::string& error) {
-    std::wstring commandLine = toWide("\"" + windowsForm(executable) + "\"");
-    std::wstring directory = toWide(windowsForm(workingDirectory));
+bool startDetached(const vantor::filesystem::path& workingDirectory,
+                   const vantor::filesystem::path& executable, std::string& error) {
+    std::wstring commandLine = toWide("\"" + executable.windows_string() + "\"");
+    std::wstring directory = workingDirectory.native_wstring();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -121,7 +113,8 @@ std::string WindowsProcess::stdoutPipeName(DWORD launcherProcessId, unsigned cou
            std::to_string(counter);
 }
 
-WindowsProcess::WindowsProcess(std::string workingDirectory, std::string executable,
+WindowsProcess::WindowsProcess(vantor::filesystem::path workingDirectory,
+                               vantor::filesystem::path executable,
                                std::vector<std::string> arguments)
     : executable_(std::move(executable)),
       arguments_(std::move(arguments)),
@@ -268,10 +261,10 @@ bool WindowsProcess::start(std::string& error) {
         }
         startup.lpAttributeList = inheritOnly.list();
     }
-    std::wstring program = toWide(windowsForm(executable_));
+    std::wstring program = executable_.native_wstring();
     std::wstring commandLine =
-        toWide(process_command_line::build(windowsForm(executable_), arguments_));
-    std::wstring directory = toWide(windowsForm(workingDirectory_));
+        toWide(process_command_line::build(executable_.windows_string(), arguments_));
+    std::wstring directory = workingDirectory_.native_wstring();
     PROCESS_INFORMATION info{};
     BOOL created = CreateProcessW(
         program.c_str(), commandLine.data(), nullptr, nullptr, redirect ? TRUE : FALSE,
@@ -378,6 +371,6 @@ void WindowsProcess::onExit() {
     exitingProcess = nullptr;
 }
 
-std::string WindowsProcess::executable() const {
+vantor::filesystem::path WindowsProcess::executable() const {
     return executable_;
 }

@@ -22,7 +22,7 @@
 
 class WindowsProcess final : public Process {
 public:
-    WindowsProcess(std::string workingDirectory, std::string executable,
+    WindowsProcess(vantor::filesystem::path workingDirectory, vantor::filesystem::path executable,
                    std::vector<std::string> arguments);
     ~WindowsProcess() override;
     WindowsProcess(const WindowsProcess&) = delete;
@@ -32,7 +32,7 @@ public:
     std::uint64_t processId() const override;
     bool setCloseCallback(CloseCallback callback, std::string& error) override;
     bool createStdoutPipe(std::string& error, OutputCallback callback) override;
-    std::string executable() const override;
+    vantor::filesystem::path executable() const override;
 
     // The name of the output pipe; empty before createStdoutPipe.
     const std::string& pipeName() const { return pipeName_; }
@@ -48,7 +48,7 @@ private:
     void unregisterCloseWait();
     static bool closeNamedHandle(HANDLE& handle, const char* name);
 
-    std::string executable_;
+    vantor::filesystem::path executable_;
     std::vector<std::string> arguments_;
     CloseCallback closeCallback_;
     HANDLE process_handle_ = INVALID_HANDLE_VALUE;
@@ -61,7 +61,7 @@ private:
     std::thread readThread_;
     std::array<char, 4096> readBuffer_{};
     std::optional<asio::windows::stream_handle> stdoutStream_;
-    std::string workingDirectory_;
+    vantor::filesystem::path workingDirectory_;
     std::uint64_t processId_ = 0;
     std::string pipeName_;
     std::mutex drainMutex_;

@@ -1,7 +1,7 @@
 #include "tests/launcher/core/game/process/ChildRun.h"
 
-std::string testChildPath() {
-    return PROCESS_TEST_CHILD;
+vantor::filesystem::path testChildPath() {
+    return vantor::filesystem::path::from_native(PROCESS_TEST_CHILD);
 }
 
 #include <csignal>

@@ -1,14 +1,8 @@
 #include "tests/launcher/core/game/process/ChildRun.h"
 
-std::string testChildPath() {
+vantor::filesystem::path testChildPath() {
     // The build runs on Linux; Wine sees its root as drive Z.
-    std::string path = "Z:" PROCESS_TEST_CHILD;
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return path;
+    return vantor::filesystem::path::from_native("Z:" PROCESS_TEST_CHILD);
 }
 
 #include <windows.h>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/src/utils/filesystem/default_filesystem.h"
+
 #include <atomic>
 #include <filesystem>
 #include <random>
@@ -68,7 +70,14 @@ int ChildRun::closeCalls() const {
     return closeCalls_;
 }
 
-std::string uniqueTempFolder() {
+std::shared_ptr<Process> createProcess(const vantor::filesystem::path& workingDirectory,
+                                       const vantor::filesystem::path& executable,
+                                       std::vector<std::string> arguments) {
+    return Process::create(vantor::filesystem::default_filesystem(), workingDirectory, executable,
+                           std::move(arguments));
+}
+
+vantor::filesystem::path uniqueTempFolder() {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     auto folder =
@@ -76,7 +85,7 @@ std::string uniqueTempFolder() {
         ("process_test_" + std::to_string(random()) + "_" + std::to_string(counter.fetch_add(1)));
     std::filesystem::create_directories(folder);
     auto text = std::filesystem::canonical(folder).u8string();
-    return std::string(text.begin(), text.end());
+    return vantor::filesystem::path::from_native(std::string(text.begin(), text.end()));
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -41,11 +41,16 @@ private:
     int closeCalls_ = 0;
 };
 
-// The test child program (tests/fixtures/process_child) as a native path.
-std::string testChildPath();
+// The test child program (tests/fixtures/process_child).
+vantor::filesystem::path testChildPath();
 
 // A fresh, empty folder for one test.
-std::string uniqueTempFolder();
+vantor::filesystem::path uniqueTempFolder();
+
+// Process::create on the platform's default filesystem.
+std::shared_ptr<Process> createProcess(const vantor::filesystem::path& workingDirectory,
+                                       const vantor::filesystem::path& executable,
+                                       std::vector<std::string> arguments);
 
 std::vector<std::string> lines(const std::string& text);
 

@@ -9,7 +9,7 @@ namespace {
 
 TEST(JavaChild, EveryLineOfBothStreamsArrivesBeforeTheExitCode) {
     ChildRun run;
-    run.start(Process::create(
+    run.start(createProcess(
         uniqueTempFolder(), JAVA_RUNTIME,
         {"-jar", TEST_GAME_JAR, "--lines", "50", "--flood", "30000", "--exit", "42"}));
     ASSERT_TRUE(run.waitForClose());

@@ -12,9 +12,9 @@ unsigned counterOf(const std::string& pipeName) {
 TEST(WindowsPipeNames, CarryTheLauncherIdAndConsecutiveCounterValues) {
     auto folder = uniqueTempFolder();
     auto first = std::static_pointer_cast<WindowsProcess>(
-        Process::create(folder, testChildPath(), {"exit:0"}));
+        createProcess(folder, testChildPath(), {"exit:0"}));
     auto second = std::static_pointer_cast<WindowsProcess>(
-        Process::create(folder, testChildPath(), {"exit:0"}));
+        createProcess(folder, testChildPath(), {"exit:0"}));
     std::string error;
     ASSERT_TRUE(first->createStdoutPipe(error, [](const std::string&) {})) << error;
     ASSERT_TRUE(second->createStdoutPipe(error, [](const std::string&) {})) << error;
@@ -27,7 +27,7 @@ TEST(WindowsPipeNames, CarryTheLauncherIdAndConsecutiveCounterValues) {
 }
 
 TEST(WindowsPipeNames, ASecondPipeCannotBeCreatedOnTheSameProcess) {
-    auto process = Process::create(uniqueTempFolder(), testChildPath(), {"exit:0"});
+    auto process = createProcess(uniqueTempFolder(), testChildPath(), {"exit:0"});
     std::string error;
     ASSERT_TRUE(process->createStdoutPipe(error, [](const std::string&) {}));
     EXPECT_FALSE(process->createStdoutPipe(error, [](const std::string&) {}));

@@ -12,11 +12,12 @@
 
 namespace {
 
-std::shared_ptr<Process> child(std::vector<std::string> steps, std::string folder = "") {
+std::shared_ptr<Process> child(std::vector<std::string> steps,
+                               vantor::filesystem::path folder = {}) {
     if (folder.empty()) {
         folder = uniqueTempFolder();
     }
-    return Process::create(folder, testChildPath(), std::move(steps));
+    return createProcess(folder, testChildPath(), std::move(steps));
 }
 
 TEST(Process, ReportsBothStreamsEveryFloodedLineAndTheExitCodeOnce) {
@@ -90,7 +91,7 @@ TEST(Process, StartsInTheWorkingDirectoryWithArgumentsIntact) {
 
     auto seen = lines(run.output());
     ASSERT_EQ(seen.size(), 1 + tricky.size());
-    EXPECT_EQ(seen[0], folder);
+    EXPECT_EQ(seen[0], folder.native());
     for (std::size_t i = 0; i < tricky.size(); ++i) {
         EXPECT_EQ(seen[i + 1], "[" + tricky[i] + "]");
     }
@@ -98,7 +99,7 @@ TEST(Process, StartsInTheWorkingDirectoryWithArgumentsIntact) {
 
 TEST(Process, StartOfAMissingProgramFailsWithTheSystemsMessage) {
     auto folder = uniqueTempFolder();
-    auto process = Process::create(folder, folder + "/no-such-program", {});
+    auto process = createProcess(folder, folder / "no-such-program", {});
     std::string error;
     ASSERT_TRUE(process->createStdoutPipe(error, [](const std::string&) {}));
     EXPECT_FALSE(process->start(error));
@@ -110,7 +111,7 @@ TEST(Process, StartOfAMissingProgramFailsWithTheSystemsMessage) {
 TEST(Process, StandaloneStartReportsWhetherTheProgramStarted) {
     auto folder = uniqueTempFolder();
     EXPECT_TRUE(Process::startStandalone(folder, testChildPath()));
-    EXPECT_FALSE(Process::startStandalone(folder, folder + "/no-such-program"));
+    EXPECT_FALSE(Process::startStandalone(folder, folder / "no-such-program"));
 }
 
 TEST(Process, ReleasingARunningChildDoesNotWaitForIt) {

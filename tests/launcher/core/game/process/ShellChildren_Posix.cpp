@@ -9,7 +9,8 @@
 namespace {
 
 std::shared_ptr<Process> shell(const std::string& script) {
-    return Process::create(uniqueTempFolder(), "/bin/sh", {"-c", script});
+    return createProcess(uniqueTempFolder(), vantor::filesystem::path::from_native("/bin/sh"),
+                         {"-c", script});
 }
 
 TEST(ShellChildren, ADeathBySignalGivesOneHundredTwentyEightPlusTheSignal) {
@@ -34,7 +35,7 @@ TEST(ShellChildren, ADeathBySignalGivesOneHundredTwentyEightPlusTheSignal) {
 
 TEST(ShellChildren, AbortOfTheTestChildIsNotAnExitCodeOfZero) {
     ChildRun run;
-    run.start(Process::create(uniqueTempFolder(), testChildPath(), {"out:going", "abort"}));
+    run.start(createProcess(uniqueTempFolder(), testChildPath(), {"out:going", "abort"}));
     ASSERT_TRUE(run.waitForClose());
     EXPECT_EQ(run.exitCode(), 128u + SIGABRT);
     EXPECT_EQ(run.output(), "going\n");
