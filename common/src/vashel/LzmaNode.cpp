@@ -1,0 +1,156 @@
+#include "common/src/vashel/LzmaNode.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+void* lzmaAlloc(void*, std::size_t size) {
+    return std::malloc(size);
+}
+
+void lzmaFree(void*, void* address) {
+    std::free(address);
+}
+
+ISzAlloc allocator{lzmaAlloc, lzmaFree};
+
+void report(const std::string& text) {
+    std::cerr << text << std::flush;
+}
+
+}  // namespace
+
+LzmaNode::LzmaNode(Sink sink) : sink_(std::move(sink)) {
+    LzmaDec_Construct(&decoder_);
+}
+
+LzmaNode::~LzmaNode() {
+    if (decoderReady_) {
+        LzmaDec_Free(&decoder_, &allocator);
+    }
+}
+
+void LzmaNode::reset() {
+    if (decoderReady_) {
+        LzmaDec_Free(&decoder_, &allocator);
+        LzmaDec_Construct(&decoder_);
+    }
+    decoderReady_ = false;
+    consumed_ = 0;
+    remaining_ = 0;
+    declaredSize_ = 0;
+    sizeKnown_ = false;
+    lastStatus_ = LZMA_STATUS_NOT_SPECIFIED;
+}
+
+bool LzmaNode::fail() {
+    report("UnLZMA failed: resetting state.\n");
+    reset();
+    return false;
+}
+
+bool LzmaNode::acceptHeader() {
+    const SRes result = LzmaDec_Allocate(&decoder_, header_, LZMA_PROPS_SIZE, &allocator);
+    if (result != SZ_OK) {
+        if (result == SZ_ERROR_UNSUPPORTED) {
+            report("Unsupported data - does not seem to be LZMA Alone\n");
+        }
+        LzmaDec_Construct(&decoder_);
+        return fail();
+    }
+    std::uint64_t size = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        size |= static_cast<std::uint64_t>(header_[LZMA_PROPS_SIZE + i]) << (8 * i);
+    }
+    sizeKnown_ = size != ~std::uint64_t{0};
+    remaining_ = size;
+    declaredSize_ = sizeKnown_ ? size : 0;
+    LzmaDec_Init(&decoder_);
+    decoderReady_ = true;
+    return true;
+}
+
+bool LzmaNode::write(std::string_view data) {
+    const Byte* input = reinterpret_cast<const Byte*>(data.data());
+    std::size_t size = data.size();
+    if (!decoderReady_) {
+        while (consumed_ < kHeaderSize && size > 0) {
+            header_[consumed_++] = *input++;
+            --size;
+        }
+        if (consumed_ < kHeaderSize) {
+            return true;
+        }
+        if (!acceptHeader()) {
+            return false;
+        }
+    }
+    if (sizeKnown_ && remaining_ == 0) {
+        // The announced size is complete; whatever follows is not part of it.
+        return true;
+    }
+    return decode(input, size);
+}
+
+bool LzmaNode::decode(const Byte* input, std::size_t size) {
+    while (size > 0) {
+        SizeT outputLimit = kOutputBlockSize;
+        ELzmaFinishMode mode = LZMA_FINISH_ANY;
+        if (sizeKnown_ && remaining_ < kOutputBlockSize) {
+            outputLimit = static_cast<SizeT>(remaining_);
+            mode = LZMA_FINISH_END;
+        }
+        SizeT taken = size;
+        SizeT produced = outputLimit;
+        const SRes result =
+            LzmaDec_DecodeToBuf(&decoder_, output_, &produced, input, &taken, mode, &lastStatus_);
+        if (result != SZ_OK) {
+            report("LZMA error from LzmaDec_DecodeToBuf: " + std::to_string(result) + "\n");
+            return fail();
+        }
+        consumed_ += taken;
+        input += taken;
+        size -= taken;
+        if (sizeKnown_) {
+            remaining_ -= produced;
+        }
+        const bool accepted =
+            sink_ && sink_(std::string_view(reinterpret_cast<const char*>(output_), produced));
+        if (!accepted) {
+            report("LZMA node failed to pass extracted data further. Size: " +
+                   std::to_string(produced) + "\n");
+            return fail();
+        }
+        if (sizeKnown_ && remaining_ == 0) {
+            return true;
+        }
+        if (taken == 0 && produced == 0) {
+            if (!sizeKnown_ && lastStatus_ == LZMA_STATUS_FINISHED_WITH_MARK) {
+                report("Something even worse happened with LZMA: 0\n");
+            } else {
+                report("Something bad happened with LZMA: " +
+                       std::to_string(static_cast<int>(lastStatus_)) + "\n");
+            }
+            return fail();
+        }
+    }
+    return true;
+}
+
+bool LzmaNode::finish() {
+    if (!decoderReady_) {
+        return false;
+    }
+    if (sizeKnown_) {
+        // A stream with a known size may end without an end mark: reaching the
+        // size completes it.
+        return remaining_ == 0;
+    }
+    if (lastStatus_ == LZMA_STATUS_FINISHED_WITH_MARK) {
+        return true;
+    }
+    report("LZMA finishing with bad status: " + std::to_string(static_cast<int>(lastStatus_)) +
+           "\n");
+    return false;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// SHA-1 digests as 40 lower-case hexadecimal characters. A Sha1 object is fed
+// by one thread; the free function is safe from any thread.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vashel {
+
+class Sha1 {
+public:
+    Sha1();
+    ~Sha1();
+    Sha1(const Sha1&) = delete;
+    Sha1& operator=(const Sha1&) = delete;
+
+    void update(std::string_view bytes);
+    // The digest of everything fed so far; the object is then spent.
+    std::string hexDigest();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
+
+std::string sha1Hex(std::string_view bytes);
+
+}  // namespace vashel

@@ -1,0 +1,170 @@
+#include "common/src/vashel/LzmaNode.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/fixtures/lzma_alone/LzmaAloneEncoder.h"
+
+namespace {
+
+using testing_support::encodeLzmaAlone;
+using testing_support::LzmaAloneOptions;
+
+std::string sampleContent(std::size_t size) {
+    std::mt19937 random(42);
+    std::string text;
+    text.reserve(size);
+    while (text.size() < size) {
+        // Compressible but not trivial: words from a small alphabet.
+        text += "block-" + std::to_string(random() % 5000) + (random() % 7 == 0 ? "\n" : " ");
+    }
+    text.resize(size);
+    return text;
+}
+
+struct Decoded {
+    std::string output;
+    LzmaNode node{[this](std::string_view block) {
+        output.append(block);
+        return true;
+    }};
+};
+
+bool feed(LzmaNode& node, std::string_view stream, std::size_t chunk) {
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+        if (!node.write(stream.substr(at, chunk))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(LzmaNode, DecodesStreamsOfEveryHeaderFormInChunksOfAnySize) {
+    const std::string content = sampleContent(300000);
+    struct Case {
+        const char* name;
+        LzmaAloneOptions options;
+        std::size_t chunk;
+    };
+    const Case cases[] = {
+        {"end mark, no size, 4096-byte chunks", {true, false}, 4096},
+        {"end mark, no size, one byte at a time", {true, false}, 1},
+        {"end mark and size", {true, true}, 4096},
+        {"size without end mark", {false, true}, 4096},
+        {"size without end mark, whole stream at once", {false, true}, 1 << 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stream = encodeLzmaAlone(content, c.options);
+        Decoded decoded;
+        ASSERT_TRUE(feed(decoded.node, stream, c.chunk));
+        EXPECT_TRUE(decoded.node.finish());
+        EXPECT_EQ(decoded.output, content);
+    }
+}
+
+TEST(LzmaNode, EmptyContentWithEndMarkIsComplete) {
+    Decoded decoded;
+    ASSERT_TRUE(decoded.node.write(encodeLzmaAlone("")));
+    EXPECT_TRUE(decoded.node.finish());
+    EXPECT_EQ(decoded.output, "");
+}
+
+TEST(LzmaNode, KnownSizeStopsDecodingAndIgnoresTrailingBytes) {
+    const std::string content = sampleContent(100000);
+    std::string stream = encodeLzmaAlone(content, {false, true});
+    stream += "trailing garbage that is not part of the stream";
+    Decoded decoded;
+    ASSERT_TRUE(feed(decoded.node, stream, 4096));
+    EXPECT_TRUE(decoded.node.finish());
+    EXPECT_EQ(decoded.output, content);
+}
+
+TEST(LzmaNode, FinishBeforeHeaderIsCompleteIsFalseAndSilent) {
+    Decoded decoded;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(decoded.node.write(std::string(12, '\x5d')));
+    EXPECT_FALSE(decoded.node.finish());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(LzmaNode, RefusesPropertiesThatAreNotLzma) {
+    std::string stream = encodeLzmaAlone("some content");
+    stream[0] = static_cast<char>(225);
+    Decoded decoded;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(decoded.node.write(stream));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unsupported data - does not seem to be LZMA Alone\n"
+              "UnLZMA failed: resetting state.\n");
+    EXPECT_FALSE(decoded.node.finish());
+}
+
+TEST(LzmaNode, TruncatedStreamIsNotComplete) {
+    const std::string content = sampleContent(200000);
+    for (LzmaAloneOptions options :
+         {LzmaAloneOptions{true, false}, LzmaAloneOptions{false, true}}) {
+        const std::string stream = encodeLzmaAlone(content, options);
+        Decoded decoded;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(feed(decoded.node, stream.substr(0, stream.size() / 2), 4096));
+        EXPECT_FALSE(decoded.node.finish());
+        testing::internal::GetCapturedStderr();
+        EXPECT_LT(decoded.output.size(), content.size());
+    }
+}
+
+TEST(LzmaNode, CorruptStreamFailsAndResets) {
+    const std::string content = sampleContent(200000);
+    std::string stream = encodeLzmaAlone(content);
+    for (std::size_t i = 20; i < stream.size(); i += 97) {
+        stream[i] = static_cast<char>(stream[i] ^ 0x5a);
+    }
+    Decoded decoded;
+    testing::internal::CaptureStderr();
+    const bool fed = feed(decoded.node, stream, 4096);
+    const bool complete = fed && decoded.node.finish();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(complete && decoded.output == content);
+    if (!fed) {
+        EXPECT_NE(messages.find("UnLZMA failed: resetting state.\n"), std::string::npos);
+    }
+}
+
+TEST(LzmaNode, BytesAfterTheEndMarkMakeTheStreamStuck) {
+    std::string stream = encodeLzmaAlone(sampleContent(5000));
+    Decoded decoded;
+    ASSERT_TRUE(decoded.node.write(stream));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(decoded.node.write("xyz"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Something even worse happened with LZMA: 0\n"
+              "UnLZMA failed: resetting state.\n");
+}
+
+TEST(LzmaNode, RefusingSinkStopsTheStream) {
+    LzmaNode node([](std::string_view) { return false; });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(node.write(encodeLzmaAlone(sampleContent(100000))));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("LZMA node failed to pass extracted data further. Size: "),
+              std::string::npos);
+    EXPECT_FALSE(node.finish());
+}
+
+TEST(LzmaNode, WriteAfterFailureStartsANewHeader) {
+    Decoded decoded;
+    std::string bad = encodeLzmaAlone("first");
+    bad[0] = static_cast<char>(230);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(decoded.node.write(bad));
+    testing::internal::GetCapturedStderr();
+    const std::string content = sampleContent(7000);
+    ASSERT_TRUE(feed(decoded.node, encodeLzmaAlone(content), 1000));
+    EXPECT_TRUE(decoded.node.finish());
+    EXPECT_EQ(decoded.output, content);
+}
+
+}  // namespace
