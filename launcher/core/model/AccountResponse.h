@@ -1,0 +1,60 @@
+#pragma once
+// The legacy authentication service's answer to "/authenticate" and "/refresh".
+// Read only; never written back.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AccountProfile {
+    std::string agent;
+    std::string id;
+    std::string name;
+    std::string userId;
+    std::uint64_t createdAt = 0;
+    bool legacyProfile = false;
+    bool suspended = false;
+    std::string tokenId;
+    bool paid = false;
+    bool migrated = false;
+};
+
+struct AccountUserClaim {
+    std::string id;
+    std::string value;
+};
+
+struct AccountUserProperty {
+    std::string userId;
+    std::string profileId;
+    std::string name;
+    std::string value;
+    std::optional<std::string> languageCode;
+};
+
+struct AccountUser {
+    std::string id;
+    std::string email;
+    std::string username;
+    std::string registerIp;
+    bool suspended = false;
+    bool blocked = false;
+    bool secured = false;
+    bool migrated = false;
+    bool emailVerified = false;
+    bool legacyUser = false;
+    std::vector<AccountUserProperty> properties;
+    bool verifiedByParent = false;
+    bool hashed = false;
+    bool fromMigratedUser = false;
+};
+
+struct AccountResponse {
+    std::string accessToken;
+    std::string clientToken;
+    AccountProfile selectedProfile;
+    std::vector<AccountProfile> availableProfiles;
+    AccountUser user;
+    std::vector<AccountUserClaim> userClaims;
+};

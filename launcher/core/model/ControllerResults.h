@@ -1,0 +1,58 @@
+#pragma once
+// Result records of the controller's interface operations, written to the pages.
+
+#include "launcher/core/model/Users.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace controller {
+
+struct BoolResult {
+    bool value = false;
+};
+
+struct XalUser {
+    std::string gamertag;
+    std::string gamerPic;
+};
+
+}  // namespace controller
+
+namespace controller::tarvelund_java {
+
+struct AuthResult {
+    model::tarvelund_java::User user;
+};
+
+struct Cape {
+    std::string id;
+    std::string capeImage;
+    std::string alias;
+};
+
+struct Capes {
+    std::vector<Cape> capes;
+};
+
+}  // namespace controller::tarvelund_java
+
+namespace model::tarvelund_java {
+
+struct IPSecurityStateUI {
+    bool isSecure = false;
+    std::vector<std::int32_t> securityQuestions;
+};
+
+}  // namespace model::tarvelund_java
+
+// A bare JSON string reads as a present "value".
+struct OptionalStringResult {
+    std::optional<std::string> value;
+};
+
+struct XalUserResult {
+    std::optional<controller::XalUser> value;
+};

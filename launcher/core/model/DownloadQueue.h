@@ -1,0 +1,33 @@
+#pragma once
+// The downloads model: every known download and which of them run, wait or ended.
+
+#include "launcher/core/model/ModelEnums.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace model {
+
+struct Download {
+    std::string id;
+    std::uint32_t gameInstanceId = 0;
+    double progress = 0.0;
+    // Byte counts travel as decimal text.
+    std::string currentBytes = "0";
+    std::string totalBytes = "0";
+    DownloadState state = DownloadState::Idle;
+    DownloadIntent intent = DownloadIntent::Install;
+    std::optional<std::string> error;
+};
+
+struct DownloadQueue {
+    std::map<std::string, Download> pool;
+    std::vector<std::string> current;
+    std::vector<std::string> queued;
+    std::vector<std::string> completed;
+};
+
+}  // namespace model

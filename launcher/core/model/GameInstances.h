@@ -1,0 +1,35 @@
+#pragma once
+// The game-instances model: every game instance the core knows, with its errors.
+
+#include "launcher/core/model/LaunchError.h"
+#include "launcher/core/model/ModelEnums.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace model {
+
+struct CrashData {
+    std::string versionId;
+    std::string crashReport;
+    std::string crashReportFile;
+};
+
+struct GameInstance {
+    std::uint32_t id = 0;
+    std::optional<std::string> userId;
+    std::optional<std::string> directory;
+    std::optional<std::string> downloadId;
+    std::optional<std::string> productId;
+    GameInstanceState state = GameInstanceState::Waiting;
+    std::vector<LaunchError> errors;
+    std::optional<CrashData> crash;
+};
+
+struct GameInstances {
+    std::vector<GameInstance> instances;
+};
+
+}  // namespace model

@@ -1,0 +1,34 @@
+#pragma once
+// The product-information model: the second game's products and their state.
+
+#include "launcher/core/model/ModelEnums.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace model {
+
+struct PendingUpdate {
+    std::int64_t changeInBytes = 0;
+    std::int32_t changeInMB = 0;
+    bool isRepair = false;
+};
+
+struct Product {
+    std::string productId;
+    bool hasPlatformSupport = false;
+    std::vector<std::string> platformSupport;
+    std::string productTitle = "Quellmar Beta";
+    bool isInstalled = false;
+    std::optional<PendingUpdate> pendingUpdate;
+    ProductState state = ProductState::Idle;
+};
+
+struct ProductInfo {
+    std::map<std::string, Product> products;
+};
+
+}  // namespace model

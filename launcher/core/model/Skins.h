@@ -1,0 +1,27 @@
+#pragma once
+// The skins model: the built-in and the user's own skins of the Java game.
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace model::tarvelund_java {
+
+struct Skin {
+    std::string id;
+    std::optional<std::string> textureId;
+    std::string skinImage;
+    std::optional<std::string> modelImage;
+    std::optional<std::string> name;
+    bool slim = false;
+    std::optional<std::string> capeId;
+    std::string created;
+    std::string updated;
+};
+
+struct Skins {
+    std::map<std::string, Skin> defaultSkins;
+    std::map<std::string, Skin> customSkins;
+};
+
+}  // namespace model::tarvelund_java

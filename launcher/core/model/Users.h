@@ -1,0 +1,61 @@
+#pragma once
+// The users model: the stored accounts of the legacy account service.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace model::tarvelund_java {
+
+// What the account service last said about the user's location; in memory only.
+struct IPSecurityState {
+    bool isSecure = false;
+    // (question id, answer id) per waiting challenge, in the service's order.
+    std::vector<std::pair<std::int32_t, std::int32_t>> challenges;
+};
+
+struct UserProfile {
+    std::string id;
+    std::string name;
+};
+
+struct UserClaim {
+    std::string id;
+};
+
+struct UserDataProperty {
+    std::string userId;
+    std::string profileId;
+    std::string name;
+    std::string value;
+};
+
+struct UserData {
+    std::string id;
+    std::string username;
+    std::vector<UserDataProperty> properties;
+};
+
+struct User {
+    std::string accessToken;
+    std::vector<UserProfile> userProfiles;
+    UserData userData;
+    std::vector<UserClaim> userClaims;
+    std::string selectedProfileId;
+    std::string lastUsed;
+    bool keepLoggedIn = false;
+    // Never read from or written to JSON.
+    std::optional<IPSecurityState> ipSecurityState;
+};
+
+struct Users {
+    std::map<std::string, User> userMap;
+    std::string selectedUserId;
+    std::string clientToken;
+    bool offline = true;
+};
+
+}  // namespace model::tarvelund_java
