@@ -28,6 +28,9 @@ struct NetQueueSettings {
     // seconds is abandoned as timed out.
     long lowSpeedLimitBytesPerSecond = 30;
     long lowSpeedTimeSeconds = 60;
+    // The receive buffer of each transfer, so large bodies arrive in fewer and
+    // larger pieces; 0 keeps the library's 16 KiB.
+    long receiveBufferBytes = 100 * 1024;
     // The longest a pass of the worker waits for activity on its transfers.
     int waitPerPassMs = 1000;
     // The bootstrap and the updater leave out the sealed request dump after an

@@ -141,6 +141,9 @@ bool setUpTransfer(NetAction& action, const NetQueueSettings& settings, std::str
     void* data = &action;
 
     http::setLong(transfer, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    if (settings.receiveBufferBytes > 0) {
+        http::setLong(transfer, CURLOPT_BUFFERSIZE, settings.receiveBufferBytes);
+    }
     http::setPointer(transfer, CURLOPT_ERRORBUFFER, action.errorBuffer);
     http::setText(transfer, CURLOPT_USERAGENT, request.userAgent.c_str());
     http::setLong(transfer, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedLimitBytesPerSecond);
