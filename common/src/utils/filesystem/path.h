@@ -80,6 +80,11 @@ public:
     // The native form in the platform's wide encoding, for wide system calls.
     std::wstring native_wstring() const;
     std::u16string native_u16string() const;
+    // The form a log line shows: when the log scrubber (below) changes the
+    // native form, the scrubbed text; otherwise the root, "/.../" and the last
+    // component (C:\Users\x\log.txt gives C/.../log.txt), or the root alone
+    // when there is no component. Empty for the empty path.
+    std::string abbreviated() const;
 
     friend bool operator==(const path& a, const path& b) { return a.compare(b) == 0; }
     friend std::strong_ordering operator<=>(const path& a, const path& b) {
@@ -98,6 +103,14 @@ path operator/(const path& base, const std::string& relativeUtf8);
 
 // The native form; between single quotes when it holds a blank.
 std::ostream& operator<<(std::ostream& out, const path& p);
+
+// Replaces the registered sensitive texts in a text (the error reports'
+// blacklist). Any thread may call it.
+using log_scrubber = std::string (*)(const std::string& text);
+
+// Installs the scrubber that abbreviated() applies; null removes it. Called
+// once at start-up by the error-report client; safe from any thread.
+void set_log_scrubber(log_scrubber scrubber);
 
 }  // namespace vantor::filesystem
 

@@ -42,7 +42,8 @@ model_generator& processGenerator() {
 template <typename NextDigit>
 path fillModel(const path& base, std::string_view model, NextDigit&& nextDigit) {
     path result = base;
-    for (std::string component : path(model).components()) {
+    const path parsedModel(model);
+    for (std::string component : parsedModel.components()) {
         for (char& c : component) {
             if (c == '%') {
                 c = nextDigit();

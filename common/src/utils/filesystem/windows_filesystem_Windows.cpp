@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <cwctype>
 #include <iostream>
 #include <vector>
 
 #include "common/src/utils/filesystem/bootstrap_probes.h"
 #include "common/src/utils/filesystem/c_stream.h"
+#include "common/src/utils/filesystem/link_target_Windows.h"
 #include "common/src/utils/filesystem/windows_directory_Windows.h"
 
 namespace vantor::filesystem {
@@ -23,21 +23,6 @@ constexpr std::size_t reparse_buffer_bytes = 16384;
 constexpr std::size_t max_path_chars = 260;
 // Microseconds from 1601-01-01 (FILETIME's epoch) to 1970-01-01.
 constexpr std::uint64_t filetime_epoch_offset_us = 11644473600000000ULL;
-
-// The documented layout of the reparse data of links and mount points
-// (winnt.h does not declare it outside the driver kit).
-struct reparse_data {
-    ULONG tag;
-    USHORT dataLength;
-    USHORT reserved;
-    USHORT substituteNameOffset;
-    USHORT substituteNameLength;
-    USHORT printNameOffset;
-    USHORT printNameLength;
-    // Symbolic links have a flags field here; mount points start their
-    // path buffer here.
-    ULONG flagsOrPath;
-};
 
 std::error_code windowsError(DWORD error) {
     return std::error_code(static_cast<int>(error), std::system_category());
@@ -118,42 +103,9 @@ bool readReparseData(const std::wstring& nativePath, std::vector<unsigned char>&
                            static_cast<DWORD>(buffer.size()), &returned, nullptr)) {
         return fail(ec, false);
     }
-    if (returned < offsetof(reparse_data, flagsOrPath)) {
-        ec = windowsError(ERROR_INVALID_DATA);
-        return false;
-    }
+    buffer.resize(returned);
     ec.clear();
     return true;
-}
-
-bool startsWith(const std::wstring& text, const wchar_t* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-// Turns an NT link target into a Win32 path text; false when it cannot be read.
-bool win32Target(const std::wstring& target, std::wstring& out) {
-    if (!startsWith(target, L"\\??\\") && !startsWith(target, L"\\\\?\\")) {
-        if (!target.empty() && target[0] == L'\\') {
-            std::wcerr << L"We do not understand this absolute NT path : " << target << L"\n";
-            return false;
-        }
-        out = target;
-        return true;
-    }
-    if (target.size() < 6) {
-        return false;
-    }
-    std::wstring rest = target.substr(4);
-    if (std::iswalpha(rest[0]) && rest[1] == L':') {
-        out = rest;
-        return true;
-    }
-    if (rest.size() >= 4 && std::towupper(rest[0]) == L'U' && std::towupper(rest[1]) == L'N' &&
-        std::towupper(rest[2]) == L'C' && rest[3] == L'\\') {
-        out = L"\\\\" + rest.substr(4);
-        return true;
-    }
-    return false;
 }
 
 std::error_code notSupported() {
@@ -204,11 +156,10 @@ file_status windows_filesystem::symlink_status(const path& p, std::error_code& e
     std::vector<unsigned char> buffer;
     std::error_code readError;
     file_type type = file_type::unknown;
-    if (readReparseData(nativePath, buffer, readError)) {
-        const auto* data = reinterpret_cast<const reparse_data*>(buffer.data());
-        if (data->tag == IO_REPARSE_TAG_SYMLINK || data->tag == IO_REPARSE_TAG_MOUNT_POINT) {
-            type = file_type::symlink;
-        }
+    reparse_link link;
+    if (readReparseData(nativePath, buffer, readError) &&
+        decode_reparse_link(buffer.data(), buffer.size(), link)) {
+        type = file_type::symlink;
     }
     return file_status{type, permissions_unknown};
 }
@@ -233,30 +184,15 @@ path windows_filesystem::read_symlink(const path& p, std::error_code& ec) {
     if (!readReparseData(p.native_wstring(), buffer, ec)) {
         return path();
     }
-    const auto* data = reinterpret_cast<const reparse_data*>(buffer.data());
-    std::size_t pathBufferOffset;
-    const wchar_t* label;
-    if (data->tag == IO_REPARSE_TAG_SYMLINK) {
-        pathBufferOffset = offsetof(reparse_data, flagsOrPath) + sizeof(ULONG);
-        label = L"Symlink?: ";
-    } else if (data->tag == IO_REPARSE_TAG_MOUNT_POINT) {
-        pathBufferOffset = offsetof(reparse_data, flagsOrPath);
-        label = L"Mount point?: ";
-    } else {
+    reparse_link link;
+    if (!decode_reparse_link(buffer.data(), buffer.size(), link)) {
         ec = notSupported();
         return path();
     }
-    const std::size_t start = pathBufferOffset + data->substituteNameOffset;
-    if (start + data->substituteNameLength > buffer.size()) {
-        ec = notSupported();
-        return path();
-    }
-    std::wstring target(data->substituteNameLength / sizeof(wchar_t), L'\0');
-    std::memcpy(target.data(), buffer.data() + start, target.size() * sizeof(wchar_t));
-    std::wcerr << label << target << L"\n";
+    std::wcerr << (link.mountPoint ? L"Mount point?: " : L"Symlink?: ") << link.target << L"\n";
 
     std::wstring win32;
-    if (!win32Target(target, win32)) {
+    if (!win32_link_target(link.target, win32)) {
         ec = notSupported();
         return path();
     }

@@ -1,0 +1,133 @@
+// What only the POSIX implementation does: the POSIX text form as the native
+// one, errno classification, owner-only unique folders and special files.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/utils/filesystem/unique_path.h"
+#include "tests/common/utils/filesystem/temp_folder.h"
+
+namespace vantor::filesystem {
+namespace {
+
+using testing::TempFolder;
+
+using PosixFilesystemTest = testing::FilesystemFixture<default_filesystem>;
+
+TEST(PosixPaths, TheNativeFormIsThePosixForm) {
+    path p = path::from_native("/home/user name/x");
+    EXPECT_EQ(p.root(), "/");
+    EXPECT_EQ(p.components(), (path::component_list{"home", "user name", "x"}));
+    EXPECT_EQ(p.native(), "/home/user name/x");
+    std::ostringstream out;
+    out << p;
+    EXPECT_EQ(out.str(), "'/home/user name/x'");
+    // A generic text names the same file, whatever its root became.
+    EXPECT_EQ(path("/home/x").native(), "/home/x");
+    EXPECT_EQ(path::from_native("C:\\x").components(), (path::component_list{"C:\\x"}));
+}
+
+TEST_F(PosixFilesystemTest, AbsoluteTreatsAGenericRootAsAFolder) {
+    EXPECT_EQ(fs.absolute(path("/tmp/../x"), ec), path::from_native("/x"));
+    EXPECT_FALSE(ec);
+}
+
+TEST_F(PosixFilesystemTest, ErrorsCompareWithTheStandardConditions) {
+    path file = temp.write("file", "x");
+    path dir = temp.mkdir("dir");
+    temp.write("dir/child", "x");
+
+    EXPECT_FALSE(fs.create_directory(file, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_FALSE(fs.remove_directory(dir, ec));
+    EXPECT_EQ(ec, std::errc::directory_not_empty);
+    EXPECT_EQ(fs.open_file(dir, "wb", ec), nullptr);
+    EXPECT_EQ(ec, std::errc::is_a_directory);
+    EXPECT_FALSE(fs.remove_file(dir, ec));
+    EXPECT_EQ(ec, std::errc::is_a_directory);
+    EXPECT_EQ(fs.read_symlink(file, ec), path());
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+    EXPECT_EQ(fs.file_size(dir, ec), unknown_file_size);
+    EXPECT_EQ(ec, std::errc::is_a_directory);
+}
+
+TEST_F(PosixFilesystemTest, AFileInTheWayIsNotFoundButANameTooLongIsAnError) {
+    path file = temp.write("file", "x");
+    EXPECT_EQ(fs.status(file / "below", ec).type, file_type::not_found);
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(fs.exists(file / "below", ec));
+    EXPECT_FALSE(ec);
+
+    path tooLong = temp / std::string(300, 'n');
+    EXPECT_EQ(fs.status(tooLong, ec).type, file_type::status_error);
+    EXPECT_EQ(ec, std::errc::filename_too_long);
+    EXPECT_FALSE(fs.exists(tooLong, ec));
+    EXPECT_EQ(ec, std::errc::filename_too_long);
+}
+
+TEST_F(PosixFilesystemTest, ALinkCycleIsAStatusError) {
+    ASSERT_EQ(::symlink("cycle-b", (temp / "cycle-a").native().c_str()), 0);
+    ASSERT_EQ(::symlink("cycle-a", (temp / "cycle-b").native().c_str()), 0);
+    EXPECT_EQ(fs.status(temp / "cycle-a", ec).type, file_type::status_error);
+    EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+    EXPECT_EQ(fs.symlink_status(temp / "cycle-a", ec).type, file_type::symlink);
+    EXPECT_EQ(fs.weakly_canonical(temp / "cycle-a/x", ec), path());
+    EXPECT_TRUE(fs.remove_all(temp / "cycle-a", ec));
+    EXPECT_FALSE(temp.has(temp / "cycle-a"));
+}
+
+TEST_F(PosixFilesystemTest, SpecialFilesAreOfUnknownType) {
+    path fifo = temp / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.native().c_str(), 0600), 0);
+    EXPECT_EQ(fs.symlink_status(fifo, ec).type, file_type::unknown);
+    EXPECT_TRUE(fs.remove_all(temp.root() / "fifo", ec));
+    EXPECT_FALSE(temp.has(fifo));
+}
+
+TEST_F(PosixFilesystemTest, UniqueDirectoriesAreOwnerOnly) {
+    path made = create_unique_directory(fs, temp.root(), "natives-%%%%", ec);
+    ASSERT_FALSE(made.empty()) << ec.message();
+    struct stat st {};
+    ASSERT_EQ(::stat(made.native().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(PosixFilesystemTest, LastWriteTimeHasSubSecondTicks) {
+    path file = temp.write("old", "x");
+    const struct timespec times[2] = {{1, 500000000}, {1, 500000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.native().c_str(), times, 0), 0);
+    EXPECT_EQ(fs.last_write_time(file, ec).time_since_epoch().count(), 15000000);
+}
+
+TEST_F(PosixFilesystemTest, RenameMovesLinksAndFoldersToo) {
+    path dir = temp.mkdir("dir");
+    temp.write("dir/inside", "x");
+    ASSERT_EQ(::symlink("dir", (temp / "link").native().c_str()), 0);
+    EXPECT_TRUE(fs.rename(temp / "link", temp / "moved-link", ec)) << ec.message();
+    EXPECT_EQ(fs.symlink_status(temp / "moved-link", ec).type, file_type::symlink);
+    EXPECT_TRUE(fs.rename(dir, temp / "moved-dir", ec)) << ec.message();
+    EXPECT_EQ(temp.read(temp / "moved-dir/inside"), "x");
+}
+
+TEST_F(PosixFilesystemTest, TempDirectoryFollowsTmpdir) {
+    const char* previous = std::getenv("TMPDIR");
+    std::string saved = previous != nullptr ? previous : "";
+    ::setenv("TMPDIR", temp.root().native().c_str(), 1);
+    EXPECT_EQ(fs.temp_directory_path(ec), temp.root());
+    ::setenv("TMPDIR", "", 1);
+    EXPECT_EQ(fs.temp_directory_path(ec), path::from_native("/tmp"));
+    if (previous != nullptr) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+}  // namespace
+}  // namespace vantor::filesystem
