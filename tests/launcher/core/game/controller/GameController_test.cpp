@@ -13,6 +13,7 @@
 #include "common/src/net/InitNetworking.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "launcher/core/model/ProfilesFile.h"
+#include "launcher/core/model/Users.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
 #include "tests/launcher/core/game/controller/GameTestParts.h"
 
@@ -140,12 +141,28 @@ TEST_F(GameControllerTest, KeepLauncherOpenLeavesTheMainWindowAndAnExitCodeIsNoC
     {
         ModelDataStore<model::tarvelund_java::LauncherProfilesFile>::Accessor profiles;
         profiles.write().settings.keepLauncherOpen = true;
+        ModelDataStore<model::tarvelund_java::Users>::Accessor users;
+        users.write().selectedUserId = "account-1";
+        users.write().userMap["account-1"].selectedProfileId = "profile-7";
     }
     auto id = launch(launchOf({"--lines", "1", "--exit", "3"}));
     ASSERT_TRUE(closed.waitForCalls(1));
     EXPECT_TRUE(watch.waitForState(id, GameInstanceState::Ended));
+    EXPECT_EQ(watch.instance(id)->userId, "profile-7");
     EXPECT_EQ(host->closeMainWindowCalls, 0);
     EXPECT_EQ(crashed.calls(), 0);
+}
+
+TEST_F(GameControllerTest, AGameThatReportedALaunchErrorStaysFailedWhenItEnds) {
+    parts->reportWhileWatching = true;
+    auto id = launch(launchOf({"--exit", "0"}));
+    ASSERT_TRUE(closed.waitForCalls(1));
+    auto record = watch.instance(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->state, GameInstanceState::LaunchFailed);
+    ASSERT_EQ(record->errors.size(), 1u);
+    EXPECT_EQ(record->errors[0].error, model::LaunchErrors::CANT_MONITOR_GAME_OUTPUT);
+    EXPECT_TRUE(controller->canShutdown());
 }
 
 TEST_F(GameControllerTest, ACrashIsKeptSentToTheServiceAndHoldsTheLauncherOpen) {

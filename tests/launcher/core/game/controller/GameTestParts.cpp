@@ -90,6 +90,9 @@ bool TestCallbacks::monitorProcess(std::shared_ptr<Process> process, ClosedFunct
         reportLaunchErrors({model::LaunchError(model::LaunchErrors::CANT_MONITOR_GAME)});
         return false;
     }
+    if (reportWhileWatching_) {
+        reportLaunchErrors({model::LaunchError(model::LaunchErrors::CANT_MONITOR_GAME_OUTPUT)});
+    }
     std::weak_ptr<TestCallbacks> weak = shared_from_this();
     {
         std::lock_guard lock(mutex_);
@@ -192,7 +195,8 @@ std::shared_ptr<GameCallbacks> TestParts::createCallbacks(std::uint32_t instance
                                                           vantor::filesystem::base_filesystem&,
                                                           const std::string&,
                                                           GameController& controller) {
-    auto callbacks = std::make_shared<TestCallbacks>(instanceId, controller, failMonitoring);
+    auto callbacks = std::make_shared<TestCallbacks>(instanceId, controller, failMonitoring,
+                                                     reportWhileWatching);
     std::lock_guard lock(mutex_);
     callbacks_.push_back(callbacks);
     ids_.push_back(instanceId);

@@ -83,8 +83,14 @@ public:
 
 class TestCallbacks : public GameCallbacks, public std::enable_shared_from_this<TestCallbacks> {
 public:
-    TestCallbacks(std::uint32_t id, GameController& controller, bool failMonitoring)
-        : id_(id), controller_(controller), failMonitoring_(failMonitoring) {}
+    // failMonitoring: monitorProcess gives up; reportWhileWatching: it reports
+    // a launch error but still watches the game.
+    TestCallbacks(std::uint32_t id, GameController& controller, bool failMonitoring,
+                  bool reportWhileWatching)
+        : id_(id),
+          controller_(controller),
+          failMonitoring_(failMonitoring),
+          reportWhileWatching_(reportWhileWatching) {}
 
     void reportLaunchErrors(const std::vector<model::LaunchError>& errors) override;
     bool monitorProcess(std::shared_ptr<Process> process, ClosedFunction closed) override;
@@ -103,6 +109,7 @@ private:
     std::uint32_t id_;
     GameController& controller_;
     bool failMonitoring_;
+    bool reportWhileWatching_;
     mutable std::mutex mutex_;
     std::string output_;
     std::string versionId_;
@@ -157,6 +164,7 @@ public:
 
     TestFiles files;
     bool failMonitoring = false;
+    bool reportWhileWatching = false;
     bool throwOnPrepare = false;
     // Kept only when asked: a held instance keeps its game's parts alive.
     bool keepInstances = false;
