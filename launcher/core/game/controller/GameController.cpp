@@ -87,11 +87,13 @@ GameController::~GameController() {
 }
 
 void GameController::setGameClosedCallback(std::function<void()> callback) {
+    expectMainThread("setGameClosedCallback");
     std::lock_guard lock(callbacksMutex);
     gameClosedCallback = std::move(callback);
 }
 
 void GameController::setGameCrashedCallback(std::function<void()> callback) {
+    expectMainThread("setGameCrashedCallback");
     std::lock_guard lock(callbacksMutex);
     gameCrashedCallback = std::move(callback);
 }
@@ -352,6 +354,13 @@ void GameController::onGameClosed(std::uint32_t instanceId,
     notifyClosed(crash);
 }
 
+void GameController::expectMainThread(const char* operation) const {
+    if (std::this_thread::get_id() != mainThread) {
+        LOG_ERROR(game) << "GameController::" << operation
+                        << " called off the browser's main thread";
+    }
+}
+
 void GameController::notifyClosed(const std::shared_ptr<model::CrashData>& crash) {
     std::function<void()> callback;
     {
@@ -365,6 +374,7 @@ void GameController::notifyClosed(const std::shared_ptr<model::CrashData>& crash
 
 void GameController::AttachLogConsumer(std::uint32_t instanceId,
                                        std::shared_ptr<LogConsumer> consumer) {
+    expectMainThread("AttachLogConsumer");
     std::unique_lock lock(gamesLock);
     auto found = games.find(instanceId);
     if (found == games.end()) {
@@ -375,6 +385,7 @@ void GameController::AttachLogConsumer(std::uint32_t instanceId,
 }
 
 void GameController::DetachLogConsumer(const std::shared_ptr<LogConsumer>& consumer) {
+    expectMainThread("DetachLogConsumer");
     std::unique_lock lock(gamesLock);
     for (auto& [id, entry] : games) {
         if (entry.logConsumer == consumer) {
@@ -385,6 +396,7 @@ void GameController::DetachLogConsumer(const std::shared_ptr<LogConsumer>& consu
 }
 
 bool GameController::canShutdown() {
+    expectMainThread("canShutdown");
     std::shared_lock lock(gamesLock);
     if (runningGames != 0) {
         return false;

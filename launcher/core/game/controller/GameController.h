@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "common/src/utils/filesystem/base_filesystem.h"
@@ -77,6 +78,10 @@ private:
         std::unordered_map<std::string, std::string> placeholders);
     void StartGameInstance(std::uint32_t instanceId, InstanceEntry entry,
                            ClientStarter::Started started);
+    // Logs a call from another thread than the browser's main thread (the one
+    // that created the controller).
+    void expectMainThread(const char* operation) const;
+
     // Runs the crashed or the closed callback, outside every lock.
     void notifyClosed(const std::shared_ptr<model::CrashData>& crash);
 
@@ -92,6 +97,7 @@ private:
     std::function<void()> gameCrashedCallback;
     std::shared_ptr<GameLaunchParts> parts;
     CrashReportSender crashReports;
+    std::thread::id mainThread = std::this_thread::get_id();
 };
 
 }  // namespace tarvelund_java
