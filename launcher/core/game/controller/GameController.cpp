@@ -1,5 +1,6 @@
 #include "launcher/core/game/controller/GameController.h"
 
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <shared_mutex>
@@ -72,17 +73,16 @@ GameController::~GameController() {
     // future is ready.
     std::vector<std::shared_future<void>> tasks;
     {
-        std::unique_lock lock(gamesLock);
-        for (const auto& [id, entry] : games) {
-            if (entry.instance->startTask.valid()) {
-                tasks.push_back(entry.instance->startTask);
-            }
-            // A starter and its instance hold each other until the game runs.
-            entry.instance->clientStarter.reset();
-        }
+        std::lock_guard lock(startTasksMutex);
+        tasks.swap(startTasks);
     }
     for (const auto& task : tasks) {
         task.wait();
+    }
+    std::unique_lock lock(gamesLock);
+    for (const auto& [id, entry] : games) {
+        // A starter and its instance hold each other until the game runs.
+        entry.instance->clientStarter.reset();
     }
 }
 
@@ -263,6 +263,13 @@ void GameController::onGameReady(std::uint32_t instanceId) {
     // its own; nothing of the controller is touched once its future is ready.
     std::promise<void> finished;
     entry.instance->startTask = finished.get_future().share();
+    {
+        std::lock_guard tasksLock(startTasksMutex);
+        std::erase_if(startTasks, [](const std::shared_future<void>& task) {
+            return task.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        startTasks.push_back(entry.instance->startTask);
+    }
     std::thread([this, instanceId, entry, started = std::move(started),
                  finished = std::move(finished)]() mutable {
         try {

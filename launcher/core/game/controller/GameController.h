@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/path.h"
@@ -98,6 +99,9 @@ private:
     std::shared_ptr<GameLaunchParts> parts;
     CrashReportSender crashReports;
     std::thread::id mainThread = std::this_thread::get_id();
+    // Every start task not known to have finished; waited for at destruction.
+    std::mutex startTasksMutex;
+    std::vector<std::shared_future<void>> startTasks;
 };
 
 }  // namespace tarvelund_java
