@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "common/src/reflection/Reflection.h"
 
 struct AccountProfile {
     std::string agent;
@@ -58,3 +59,13 @@ struct AccountResponse {
     AccountUser user;
     std::vector<AccountUserClaim> userClaims;
 };
+
+VANTOR_REFLECT_RECORD(AccountProfile, agent, id, name, userId, createdAt, legacyProfile, suspended,
+                      tokenId, paid, migrated)
+VANTOR_REFLECT_RECORD(AccountUserClaim, id, value)
+VANTOR_REFLECT_RECORD(AccountUserProperty, userId, profileId, name, value, languageCode)
+VANTOR_REFLECT_RECORD(AccountUser, id, email, username, registerIp, suspended, blocked, secured,
+                      migrated, emailVerified, legacyUser, properties, verifiedByParent, hashed,
+                      fromMigratedUser)
+VANTOR_REFLECT_RECORD(AccountResponse, accessToken, clientToken, selectedProfile, availableProfiles,
+                      user, userClaims)

@@ -2,6 +2,7 @@
 // The constants model: defaults a launch configuration gets when it names none.
 
 #include <string>
+#include "common/src/reflection/Reflection.h"
 
 namespace model {
 
@@ -12,3 +13,6 @@ struct Constants {
 };
 
 }  // namespace model
+
+VANTOR_REFLECT_RECORD(model::Constants, defaultJVMArguments, defaultGameDirectory,
+                      defaultJavaExecutable)

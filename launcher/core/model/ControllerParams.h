@@ -2,6 +2,7 @@
 // Parameter records of the controller's interface operations, read from the
 // pages. Records of one shape are distinct types, one per use.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/JavaConfiguration.h"
 #include "launcher/core/model/ProfilesFile.h"
 #include "launcher/core/model/Skins.h"
@@ -131,4 +132,41 @@ struct DirParams {
 
 struct ValueParams {
     std::string value;
+};
+
+VANTOR_REFLECT_RECORD(IdParams, id)
+VANTOR_REFLECT_RECORD(PathParams, path)
+VANTOR_REFLECT_RECORD(CopyFileParams, path, destination)
+VANTOR_REFLECT_RECORD(NumericIdParams, id)
+VANTOR_REFLECT_RECORD(KeyParams, key)
+VANTOR_REFLECT_RECORD(KeyValueParams, key, value)
+VANTOR_REFLECT_RECORD(LoginParams, username, password, keepLoggedIn)
+VANTOR_REFLECT_RECORD(SelectedUserParams, userId)
+VANTOR_REFLECT_RECORD(UserProfileParams, userProfileId)
+VANTOR_REFLECT_RECORD(SecurityQuestionsParams, userId)
+VANTOR_REFLECT_RECORD(SecurityAnswer, id, answer)
+VANTOR_REFLECT_RECORD(SecurityAnswersParams, values)
+VANTOR_REFLECT_RECORD(ConfigurationParams, configuration)
+VANTOR_REFLECT_RECORD(UpdateConfigurationParams, id, configuration)
+VANTOR_REFLECT_RECORD(ConfigurationIdParams, id)
+VANTOR_REFLECT_RECORD(DownloadConfigurationParams, id, playWhenCompleted)
+VANTOR_REFLECT_RECORD(SettingsParams, settings)
+VANTOR_REFLECT_RECORD(VersionIdParams, versionId)
+VANTOR_REFLECT_RECORD(ProfileParams, profileId)
+VANTOR_REFLECT_RECORD(SkinOnlyParams, skin)
+VANTOR_REFLECT_RECORD(SkinIdParams, id)
+VANTOR_REFLECT_RECORD(SkinParams, skin, profileId)
+VANTOR_REFLECT_RECORD(ProductParams, productId)
+VANTOR_REFLECT_RECORD(RemoveProductParams, productId, removeSaveData)
+VANTOR_REFLECT_RECORD(DownloadEntryParams, downloadEntryId)
+VANTOR_REFLECT_RECORD(DirParams, dir)
+VANTOR_REFLECT_RECORD(ValueParams, value)
+
+template <>
+struct reflection::FromString<IdParams> {
+    static void parse(IdParams& params, const std::string& text) {
+        IdParams parsed;
+        parsed.id = text;
+        params = std::move(parsed);
+    }
 };

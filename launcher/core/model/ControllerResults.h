@@ -1,6 +1,7 @@
 #pragma once
 // Result records of the controller's interface operations, written to the pages.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/Users.h"
 
 #include <cstdint>
@@ -55,4 +56,22 @@ struct OptionalStringResult {
 
 struct XalUserResult {
     std::optional<controller::XalUser> value;
+};
+
+VANTOR_REFLECT_RECORD(controller::BoolResult, value)
+VANTOR_REFLECT_RECORD(controller::XalUser, gamertag, gamerPic)
+VANTOR_REFLECT_RECORD(controller::tarvelund_java::AuthResult, user)
+VANTOR_REFLECT_RECORD(controller::tarvelund_java::Cape, id, capeImage, alias)
+VANTOR_REFLECT_RECORD(controller::tarvelund_java::Capes, capes)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::IPSecurityStateUI, isSecure, securityQuestions)
+VANTOR_REFLECT_RECORD(OptionalStringResult, value)
+VANTOR_REFLECT_RECORD(XalUserResult, value)
+
+template <>
+struct reflection::FromString<OptionalStringResult> {
+    static void parse(OptionalStringResult& result, const std::string& text) {
+        OptionalStringResult parsed;
+        parsed.value = text;
+        result = std::move(parsed);
+    }
 };

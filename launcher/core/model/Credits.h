@@ -3,6 +3,7 @@
 
 #include <string>
 #include <vector>
+#include "common/src/reflection/Reflection.h"
 
 struct CreditsLibrary {
     std::string name;
@@ -14,3 +15,6 @@ struct CreditsLibrary {
 struct Credits {
     std::vector<CreditsLibrary> libraries;
 };
+
+VANTOR_REFLECT_RECORD(CreditsLibrary, name, version, url, license)
+VANTOR_REFLECT_RECORD(Credits, libraries)

@@ -1,6 +1,7 @@
 #pragma once
 // The downloads model: every known download and which of them run, wait or ended.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelEnums.h"
 
 #include <cstdint>
@@ -31,3 +32,7 @@ struct DownloadQueue {
 };
 
 }  // namespace model
+
+VANTOR_REFLECT_RECORD(model::Download, id, gameInstanceId, progress, currentBytes, totalBytes,
+                      state, intent, error)
+VANTOR_REFLECT_RECORD(model::DownloadQueue, pool, current, queued, completed)

@@ -1,6 +1,7 @@
 #pragma once
 // The game-instances model: every game instance the core knows, with its errors.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/LaunchError.h"
 #include "launcher/core/model/ModelEnums.h"
 
@@ -33,3 +34,8 @@ struct GameInstances {
 };
 
 }  // namespace model
+
+VANTOR_REFLECT_RECORD(model::CrashData, versionId, crashReport, crashReportFile)
+VANTOR_REFLECT_RECORD(model::GameInstance, id, userId, directory, downloadId, productId, state,
+                      errors, crash)
+VANTOR_REFLECT_RECORD(model::GameInstances, instances)

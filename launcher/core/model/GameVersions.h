@@ -1,6 +1,7 @@
 #pragma once
 // The game-versions model: every known Java game version with its local status.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelEnums.h"
 #include "launcher/core/model/VersionFile.h"
 
@@ -21,3 +22,7 @@ struct GameVersions {
 };
 
 }  // namespace model::tarvelund_java
+
+VANTOR_REFLECT_DERIVED(model::tarvelund_java::GameVersionInfo, model::tarvelund_java::GameVersion,
+                       status, hasManifest, manifestHash)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::GameVersions, versions, latest)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include "common/src/reflection/Reflection.h"
 
 namespace model::tarvelund_java {
 
@@ -36,3 +37,10 @@ struct TarvelundJavaConfiguration : ConfigurationBase {
 };
 
 }  // namespace model::tarvelund_java
+
+VANTOR_REFLECT_RECORD(model::tarvelund_java::Resolution, width, height)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::ConfigurationBase, name, lastUsed, created,
+                      lastVersionId, resolution, gameDir, javaDir, javaArgs)
+VANTOR_REFLECT_DERIVED(model::tarvelund_java::TarvelundJavaConfiguration,
+                       model::tarvelund_java::ConfigurationBase, type, icon, logConfig,
+                       logConfigIsXML)

@@ -5,6 +5,23 @@
 
 namespace model {
 
+std::string LaunchError::toString() const {
+    std::string text(reflection::enumToString(error));
+    if (details) {
+        text.append("\nDetails: ").append(*details);
+    }
+    if (url) {
+        text.append("\nURL: ").append(*url);
+    }
+    if (name) {
+        text.append("\nName: ").append(*name);
+    }
+    if (file) {
+        text.append("\nFile: ").append(file->path);
+    }
+    return text;
+}
+
 LaunchError& LaunchError::addDetails(const std::string& text) {
     if (details) {
         details->append("\n").append(text);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include "common/src/reflection/Reflection.h"
 
 namespace vantor::filesystem {
 class path;
@@ -65,9 +66,12 @@ struct LaunchErrorFile {
     LaunchErrorFileState exists = LaunchErrorFileState::File;
 };
 
+// Moving one copies it: the source keeps its value.
 struct LaunchError {
     LaunchError() = default;
     explicit LaunchError(LaunchErrors kind) : error(kind) {}
+    LaunchError(const LaunchError&) = default;
+    LaunchError& operator=(const LaunchError&) = default;
 
     LaunchErrors error = LaunchErrors::CANT_READ_ASSET_INDEX;
     std::optional<LaunchErrorFile> file;
@@ -89,3 +93,18 @@ struct LaunchError {
 };
 
 }  // namespace model
+
+VANTOR_REFLECT_ENUM(model::LaunchErrors, "LaunchErrors", CANT_READ_ASSET_INDEX, CORRUPT_ASSET_INDEX,
+                    CANT_CREATE_DIRECTORY, FAILED_TO_INSTALL_VERSION, FAILED_TO_MOVE_DOWNLOAD,
+                    CANT_EXTRACT_NATIVES, INVALID_LIBRARY_ZIP, CANT_COPY_FILE, GAME_MISSING,
+                    JAVA_MISSING, CANT_MONITOR_GAME_OUTPUT, CANT_RUN_JAVA, CANT_MONITOR_GAME,
+                    FAILED_TO_DOWNLOAD, FAILED_TO_START_DOWNLOAD, CANT_DELETE_CORRUPT_FILE,
+                    CANT_ACCESS_FILE, INTERNAL_ERROR, CANT_CREATE_TEMP_DIR, CORRUPT_VERSION,
+                    LOG_CONFIG_NOT_A_FILE, LOG_CONFIG_NOT_SUPPORTED, INVALID_GAME_DIR,
+                    DOWNLOAD_HASH_MISMATCH, MISSING_FILES_OFFLINE, INVALID_MANIFEST,
+                    UNSUPPORTED_COMPRESSION, CANT_SET_PERMISSIONS, CANT_MOVE_FILE, CANT_DELETE_FILE,
+                    CANT_CREATE_SYMLINK, CANT_DECOMPRESS, CANT_RUN_PROGRAM, CANT_WRITE_FILE)
+VANTOR_REFLECT_ENUM(model::LaunchErrorFileState, "LaunchErrorFileState", File, Directory, Symlink,
+                    Unknown, Nonexistent)
+VANTOR_REFLECT_RECORD(model::LaunchErrorFile, path, filename, exists)
+VANTOR_REFLECT_RECORD(model::LaunchError, error, file, url, details, name)

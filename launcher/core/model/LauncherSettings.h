@@ -2,7 +2,8 @@
 // "launcher_settings.json": the second game's launcher settings. The bootstrap
 // reads "deviceId", "updateStrategy" and "channel" from the same file.
 
-#include "common/src/vashel/ReleaseSelection.h"
+#include "common/src/reflection/Reflection.h"
+#include "launcher/core/model/SelectionStrategyJson.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +17,12 @@ struct QuellmarSettings {
     std::optional<std::string> channelId;
 };
 
+// Moving one copies it: the source keeps its value.
 struct LauncherSettings {
+    LauncherSettings() = default;
+    LauncherSettings(const LauncherSettings&) = default;
+    LauncherSettings& operator=(const LauncherSettings&) = default;
+
     std::int32_t formatVersion = 0;
     std::optional<std::uint64_t> deviceId;
     std::string locale;
@@ -30,3 +36,8 @@ struct LauncherSettings {
 };
 
 }  // namespace model::tarvelund_quellmar
+
+VANTOR_REFLECT_RECORD(model::tarvelund_quellmar::QuellmarSettings, useDevBuild, channelId)
+VANTOR_REFLECT_RECORD(model::tarvelund_quellmar::LauncherSettings, formatVersion, deviceId, locale,
+                      customChannels, channel, updateStrategy, productLibraryDir,
+                      tarvelundServicesUser, tarvelundServicesEnvironment, quellmarSettings)

@@ -2,6 +2,7 @@
 // The older layout of "launcher_profiles.json" ("profilesFormat" 1), only ever
 // read and converted into the current records.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/JavaConfiguration.h"
 #include "launcher/core/model/ProfilesFile.h"
 
@@ -41,3 +42,12 @@ struct LegacyProfilesFile {
 };
 
 }  // namespace model::tarvelund_java
+
+VANTOR_REFLECT_RECORD(model::tarvelund_java::LegacyProfilesFileHeader, launcherVersion)
+VANTOR_REFLECT_DERIVED(model::tarvelund_java::LegacyProfile,
+                       model::tarvelund_java::ConfigurationBase, allowedReleaseTypes,
+                       useFennowCrashService, launcherVisibilityOnGameClose)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::LegacyAuthenticationEntry, displayName, accessToken,
+                      userid, uuid, username)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::LegacyProfilesFile, launcherVersion, clientToken,
+                      selectedProfile, profiles, selectedUser, authenticationDatabase)

@@ -2,6 +2,7 @@
 // Enums of the model records. They travel in JSON as the names of their values.
 
 #include <cstdint>
+#include "common/src/reflection/Reflection.h"
 
 namespace model {
 
@@ -56,3 +57,18 @@ enum class RuleAction : std::int32_t { Allow = 0, Disallow };
 enum class ConfigurationSortMode : std::int32_t { ByLastPlayed = 0, ByName };
 
 }  // namespace model::tarvelund_java
+
+VANTOR_REFLECT_ENUM(model::DownloadIntent, "DownloadIntent", Install, Update, Repair)
+VANTOR_REFLECT_ENUM(model::DownloadState, "DownloadState", Idle, Preparing, Downloading, Paused,
+                    Finalizing, Succeeded, Errored, Cancelled)
+VANTOR_REFLECT_ENUM(model::GameInstanceState, "GameInstanceState", Waiting, Downloading,
+                    LaunchFailed, Ready, Running, Ended, Crashed, InstallFailed, UpdateFailed,
+                    Cancelled, Paused)
+VANTOR_REFLECT_ENUM(model::ProductState, "ProductState", Idle, UpdateProductInfo, InstallProduct,
+                    PauseInstall, ResumeInstall, CancelInstall, LaunchProduct, RepairProduct,
+                    RemoveProduct, NoAction)
+VANTOR_REFLECT_ENUM(model::tarvelund_java::GameVersionStatus, "GameVersionStatus", LocalOnly,
+                    OutOfDate, Ready, Unavailable)
+VANTOR_REFLECT_ENUM(model::tarvelund_java::RuleAction, "RuleAction", Allow, Disallow)
+VANTOR_REFLECT_ENUM(model::tarvelund_java::ConfigurationSortMode, "ConfigurationSortMode",
+                    ByLastPlayed, ByName)

@@ -1,6 +1,7 @@
 #pragma once
 // The model-information model: every model name and the page event it raises.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelNames.h"
 
 #include <map>
@@ -21,3 +22,5 @@ struct ModelInfo {
 };
 
 }  // namespace model
+
+VANTOR_REFLECT_RECORD(model::ModelInfo, modelNames, modelEventMap)

@@ -1,6 +1,7 @@
 #pragma once
 // The product-information model: the second game's products and their state.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelEnums.h"
 
 #include <cstdint>
@@ -32,3 +33,8 @@ struct ProductInfo {
 };
 
 }  // namespace model
+
+VANTOR_REFLECT_RECORD(model::PendingUpdate, changeInBytes, changeInMB, isRepair)
+VANTOR_REFLECT_RECORD(model::Product, productId, hasPlatformSupport, platformSupport, productTitle,
+                      isInstalled, pendingUpdate, state)
+VANTOR_REFLECT_RECORD(model::ProductInfo, products)

@@ -2,9 +2,10 @@
 // "launcher_profiles.json": the Java game launcher's settings, launch
 // configurations, stored accounts and selected account.
 
-#include "common/src/vashel/ReleaseSelection.h"
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/JavaConfiguration.h"
 #include "launcher/core/model/ModelEnums.h"
+#include "launcher/core/model/SelectionStrategyJson.h"
 
 #include <cstdint>
 #include <map>
@@ -14,7 +15,12 @@
 
 namespace model::tarvelund_java {
 
+// Moving one copies it: the source keeps its value.
 struct LauncherProfileSettings {
+    LauncherProfileSettings() = default;
+    LauncherProfileSettings(const LauncherProfileSettings&) = default;
+    LauncherProfileSettings& operator=(const LauncherProfileSettings&) = default;
+
     std::string locale;
     std::string channel = "release";
     ConfigurationSortMode profileSorting = ConfigurationSortMode::ByLastPlayed;
@@ -79,3 +85,18 @@ struct LauncherProfilesFile {
 };
 
 }  // namespace model::tarvelund_java
+
+VANTOR_REFLECT_RECORD(model::tarvelund_java::LauncherProfileSettings, locale, channel,
+                      profileSorting, showMenu, enableAnalytics, crashAssistance, keepLauncherOpen,
+                      showGameLog, enableAdvanced, enableSnapshots, enableReleases,
+                      enableHistorical, soundOn)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::LauncherVersion, name, format, profilesFormat)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::SelectedUser, account, profile)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::AuthenticationDatabaseProperty, userId, profileId,
+                      name, value)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::AuthenticationDatabaseProfile, displayName)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::AuthenticationDatabaseEntry, accessToken, username,
+                      properties, profiles)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::LauncherProfilesFile, settings, launcherVersion,
+                      clientToken, profiles, authenticationDatabase, selectedUser, customChannels,
+                      updateStrategy, analyticsToken, analyticsFailCount)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include "common/src/reflection/Reflection.h"
 
 struct SecurityAnswerRef {
     std::uint64_t id = 0;
@@ -17,3 +18,7 @@ struct SecurityChallenge {
     SecurityAnswerRef answer;
     SecurityQuestion question;
 };
+
+VANTOR_REFLECT_RECORD(SecurityAnswerRef, id)
+VANTOR_REFLECT_RECORD(SecurityQuestion, id, question)
+VANTOR_REFLECT_RECORD(SecurityChallenge, answer, question)

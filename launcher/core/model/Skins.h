@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include "common/src/reflection/Reflection.h"
 
 namespace model::tarvelund_java {
 
@@ -25,3 +26,7 @@ struct Skins {
 };
 
 }  // namespace model::tarvelund_java
+
+VANTOR_REFLECT_RECORD(model::tarvelund_java::Skin, id, textureId, skinImage, modelImage, name, slim,
+                      capeId, created, updated)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::Skins, defaultSkins, customSkins)

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <vector>
+#include "common/src/reflection/Reflection.h"
 
 namespace model {
 
@@ -23,3 +24,7 @@ struct SystemInfo {
 };
 
 }  // namespace model
+
+VANTOR_REFLECT_RECORD(model::SystemCapabilities, clipboard, fileDialogs)
+VANTOR_REFLECT_RECORD(model::SystemInfo, arch, capabilities, languages, name, updateMethod, version,
+                      workDir, appDir)

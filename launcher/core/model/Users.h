@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "common/src/reflection/Reflection.h"
 
 namespace model::tarvelund_java {
 
@@ -59,3 +60,12 @@ struct Users {
 };
 
 }  // namespace model::tarvelund_java
+
+VANTOR_REFLECT_RECORD(model::tarvelund_java::UserProfile, id, name)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::UserClaim, id)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::UserDataProperty, userId, profileId, name, value)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::UserData, id, username, properties)
+// ipSecurityState is not described: it never reaches a file or a page.
+VANTOR_REFLECT_RECORD(model::tarvelund_java::User, accessToken, userProfiles, userData, userClaims,
+                      selectedProfileId, lastUsed, keepLoggedIn)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::Users, userMap, selectedUserId, clientToken, offline)

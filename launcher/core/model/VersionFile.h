@@ -1,6 +1,7 @@
 #pragma once
 // Records of a Java game version file and of the version manifest's entries.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/ModelEnums.h"
 
 #include <cstdint>
@@ -101,3 +102,34 @@ struct GameVersion : VersionManifestEntry {
 };
 
 }  // namespace model::tarvelund_java
+
+VANTOR_REFLECT_RECORD(model::tarvelund_java::DownloadInfo, sha1, size, url)
+VANTOR_REFLECT_DERIVED(model::tarvelund_java::IdentifiedDownload,
+                       model::tarvelund_java::DownloadInfo, id)
+VANTOR_REFLECT_DERIVED(model::tarvelund_java::LibraryArtifact, model::tarvelund_java::DownloadInfo,
+                       path)
+VANTOR_REFLECT_DERIVED(model::tarvelund_java::AssetIndexInfo,
+                       model::tarvelund_java::IdentifiedDownload, totalSize)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::RuleOs, name, version, arch)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::Rule, action, os, features)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::ArgumentEntry, rules, value)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::Arguments, game, jvm)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::LibraryDownloads, artifact, classifiers)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::ExtractRules, exclude)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::Library, name, downloads, natives, extract, rules, url)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::LoggingConfiguration, argument, file, type)
+VANTOR_REFLECT_RECORD(model::tarvelund_java::VersionManifestEntry, id, time, releaseTime, type, url)
+VANTOR_REFLECT_DERIVED(model::tarvelund_java::GameVersion,
+                       model::tarvelund_java::VersionManifestEntry, arguments, tarvelundArguments,
+                       assets, assetIndex, downloads, libraries, logging, mainClass,
+                       minimumLauncherVersion, inheritsFrom, jar, rules)
+
+// A bare string where an argument group stands is a group of that one argument.
+template <>
+struct reflection::FromString<model::tarvelund_java::ArgumentEntry> {
+    static void parse(model::tarvelund_java::ArgumentEntry& entry, const std::string& text) {
+        model::tarvelund_java::ArgumentEntry parsed;
+        parsed.value.push_back(text);
+        entry = std::move(parsed);
+    }
+};

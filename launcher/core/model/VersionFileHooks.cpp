@@ -1,5 +1,7 @@
 #include "launcher/core/model/VersionFileHooks.h"
 
+#include "common/src/reflection/Reflection.h"
+
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -8,17 +10,6 @@
 namespace model::tarvelund_java {
 
 namespace {
-
-bool equalsIgnoreAsciiCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == '\0';
-}
 
 // The signed decimal integer a text begins with, after leading white space.
 // Values beyond 64 bits are clamped; the reader's range check rejects them.
@@ -48,7 +39,7 @@ std::optional<std::int64_t> leadingInteger(const std::string& text) {
 template <typename F>
 void forEachMemberNamed(Json::Value& object, const char* key, F&& f) {
     for (const std::string& name : object.getMemberNames()) {
-        if (equalsIgnoreAsciiCase(name, key)) {
+        if (reflection::detail::equalsIgnoreAsciiCase(name, key)) {
             f(object[name]);
         }
     }

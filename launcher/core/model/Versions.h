@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "common/src/reflection/Reflection.h"
 
 namespace model {
 
@@ -26,3 +27,6 @@ struct Versions {
 };
 
 }  // namespace model
+
+VANTOR_REFLECT_RECORD(model::VersionInfo, name, commit, time, updateAvailable, upstreamVersion)
+VANTOR_REFLECT_RECORD(model::Versions, core, bootstrap, availableChannels)

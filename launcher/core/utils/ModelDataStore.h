@@ -101,12 +101,12 @@ public:
         }
 
         void lock() {
-            if (lock_.owns_lock()) {
-                return;
-            }
             if (owner_ != std::this_thread::get_id()) {
                 throw std::logic_error(
                     "A model accessor is used on a thread that did not create it");
+            }
+            if (lock_.owns_lock()) {
+                return;
             }
             lock_.lock();
             ++store_.writerCount_;

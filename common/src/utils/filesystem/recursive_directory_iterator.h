@@ -48,6 +48,7 @@ public:
     // 0 for the entries of the start directory.
     std::size_t depth() const;
 
+    // The current entry; only while the iteration is not over.
     const directory_entry& operator*() const;
     const directory_entry* operator->() const { return &**this; }
     recursive_directory_iterator& operator++();

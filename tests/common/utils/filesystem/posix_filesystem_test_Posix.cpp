@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/utils/filesystem/posix_filesystem_Posix.h"
 #include "common/src/utils/filesystem/unique_path.h"
 #include "tests/common/utils/filesystem/temp_folder.h"
 
@@ -88,6 +89,37 @@ TEST_F(PosixFilesystemTest, SpecialFilesAreOfUnknownType) {
     EXPECT_EQ(fs.symlink_status(fifo, ec).type, file_type::unknown);
     EXPECT_TRUE(fs.remove_all(temp.root() / "fifo", ec));
     EXPECT_FALSE(temp.has(fifo));
+}
+
+TEST_F(PosixFilesystemTest, AFailingCloseStillReleasesTheStream) {
+    // /dev/full takes the buffered byte and refuses it when close flushes.
+    const path full = path::from_native("/dev/full");
+    file_handle handle = fs.open_file(full, "wb", ec);
+    ASSERT_NE(handle, nullptr) << ec.message();
+    ASSERT_TRUE(fs.write_file(handle, "x", 1, ec));
+    EXPECT_FALSE(fs.close_file(handle, ec));
+    EXPECT_EQ(ec, std::errc::no_space_on_device);
+    EXPECT_EQ(handle, nullptr);
+
+    EXPECT_EQ(save_file(fs, full, "text"), std::errc::no_space_on_device);
+}
+
+// The tree removal as remove_all calls it once it has seen a directory.
+class tree_removal : public posix_filesystem {
+public:
+    using posix_filesystem::remove_directory_tree;
+};
+
+TEST_F(PosixFilesystemTest, ATreeSwappedForALinkIsNotFollowed) {
+    path outside = temp.mkdir("outside");
+    path precious = temp.write("outside/precious", "keep me");
+    // As if the folder had been replaced by a link after remove_all looked.
+    ASSERT_EQ(::symlink(outside.native().c_str(), (temp / "swapped").native().c_str()), 0);
+    tree_removal removal;
+    EXPECT_FALSE(removal.remove_directory_tree(temp / "swapped", ec));
+    EXPECT_TRUE(ec == std::errc::not_a_directory || ec == std::errc::too_many_symbolic_link_levels)
+        << ec.message();
+    EXPECT_EQ(temp.read(precious), "keep me");
 }
 
 TEST_F(PosixFilesystemTest, UniqueDirectoriesAreOwnerOnly) {

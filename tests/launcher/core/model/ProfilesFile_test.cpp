@@ -28,3 +28,16 @@ TEST(LauncherProfilesFile, RemoveUserForgetsTheAccountAndItsSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LauncherProfilesFile, MovingSettingsRecordsCopiesThem) {
+    model::tarvelund_java::LauncherProfilesFile file;
+    file.settings.locale = "sv-SE";
+    model::tarvelund_java::LauncherProfilesFile target;
+    target.settings = std::move(file.settings);
+    EXPECT_EQ(target.settings.locale, "sv-SE");
+    EXPECT_EQ(file.settings.locale, "sv-SE");  // NOLINT(bugprone-use-after-move)
+}
+
+}  // namespace

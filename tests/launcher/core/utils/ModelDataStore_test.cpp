@@ -265,9 +265,13 @@ TEST(ModelDataStore, ListenerFailuresAndListChangesDuringANotification) {
 TEST(ModelDataStore, AccessorRefusesAForeignThread) {
     using R = Record<10>;
     ModelDataStore<R>::Accessor accessor;
-    std::thread other([&] { EXPECT_THROW(accessor.read(), std::logic_error); });
-    other.join();
+    std::thread before([&] { EXPECT_THROW(accessor.read(), std::logic_error); });
+    before.join();
     EXPECT_EQ(ModelDataStore<R>::instance().writerCount(), 0);
+    accessor.read();
+    std::thread holding([&] { EXPECT_THROW(accessor.write(), std::logic_error); });
+    holding.join();
+    EXPECT_EQ(ModelDataStore<R>::instance().changeCounter(), 0u);
 }
 
 TEST(ModelChangeBatch, NotifiesTheLastListedStoreFirstOnce) {

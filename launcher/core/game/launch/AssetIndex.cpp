@@ -1,0 +1,154 @@
+#include "launcher/core/game/launch/AssetIndex.h"
+
+#include "common/src/utils/logging/Log.h"
+#include "common/src/vashel/StrictJsonReader.h"
+#include "launcher/core/game/launch/SafeNames.h"
+
+#include <map>
+
+namespace tarvelund_java {
+
+namespace fs = vantor::filesystem;
+namespace json = vashel::json;
+
+namespace {
+
+struct AssetIndexEntry {
+    std::string hash;
+    std::uint64_t size = 0;
+};
+
+struct AssetIndexDocument {
+    std::map<std::string, AssetIndexEntry> objects;
+    bool isVirtual = false;
+    bool mapToResources = false;
+};
+
+// Found through argument-dependent lookup by the reader's map template.
+void read(const Json::Value& value, const json::Context& context, AssetIndexEntry& out) {
+    json::readRecord(value, context,
+                     {json::field("hash", out.hash), json::field("size", out.size)});
+}
+
+model::LaunchError indexError(model::LaunchErrors kind, const fs::path& indexPath,
+                              fs::base_filesystem& filesystem, const std::string& details) {
+    model::LaunchError error(kind);
+    error.setFile(indexPath, filesystem).addDetails(details);
+    return error;
+}
+
+}  // namespace
+
+AssetObject::AssetObject(std::string hashText, fs::path firstName, std::uint64_t objectSize)
+    : hash(std::move(hashText)),
+      objectPath(hash.substr(0, 2) + "/" + hash),
+      size(objectSize),
+      names{std::move(firstName)} {}
+
+AssetIndex::AssetIndex(std::string id, std::optional<std::uint64_t> size,
+                       std::optional<std::string> sha1, std::optional<std::string> url,
+                       std::string legacyIndexBase)
+    : id_(std::move(id)),
+      size_(size),
+      sha1_(std::move(sha1)),
+      url_(std::move(url)),
+      legacyIndexBase_(std::move(legacyIndexBase)) {}
+
+fs::path AssetIndex::indexFilePath() const {
+    return fs::path("indexes") / fs::path(id_ + ".json");
+}
+
+std::string AssetIndex::downloadUrl() const {
+    return url_ ? *url_ : legacyIndexBase_ + id_ + ".json";
+}
+
+void AssetIndex::load(std::optional<model::LaunchError>& result, const fs::path& assetsFolder,
+                      fs::base_filesystem& filesystem) {
+    constexpr auto kind = model::LaunchErrors::CANT_READ_ASSET_INDEX;
+    const fs::path indexPath = assetsFolder / indexFilePath();
+    std::error_code ec;
+    const std::uint64_t size = filesystem.file_size(indexPath, ec);
+    if (ec || size == fs::unknown_file_size) {
+        result = indexError(kind, indexPath, filesystem, "Unable to get file size");
+        return;
+    }
+    fs::file_handle handle = filesystem.open_file(indexPath, "r", ec);
+    if (handle == nullptr) {
+        result = indexError(kind, indexPath, filesystem, "Unable to open file");
+        return;
+    }
+    std::string text;
+    const bool read = filesystem.read_file(handle, text, static_cast<std::size_t>(size), ec);
+    std::error_code closeError;
+    filesystem.close_file(handle, closeError);
+    if (!read) {
+        result = indexError(kind, indexPath, filesystem, "Unable to read file contents");
+        return;
+    }
+    parse(result, indexPath, text, filesystem);
+}
+
+void AssetIndex::parse(std::optional<model::LaunchError>& result, const fs::path& indexPath,
+                       const std::string& text, fs::base_filesystem& filesystem) {
+    constexpr auto kind = model::LaunchErrors::CORRUPT_ASSET_INDEX;
+    json::ErrorList errors;
+    const json::Context root{indexPath.windows_string(), &errors};
+    const Json::Value value = json::parse(text, root);
+    AssetIndexDocument document;
+    if (errors.empty()) {
+        json::readRecord(
+            value, root,
+            {json::field("objects", document.objects), json::field("virtual", document.isVirtual),
+             json::field("map_to_resources", document.mapToResources)});
+    }
+    bool onlyUnknownKeys = true;
+    std::string details;
+    for (const auto& [path, message] : errors.entries()) {
+        onlyUnknownKeys = onlyUnknownKeys && message == "Unknown key";
+        details += path + ": " + message + "\n";
+    }
+    if (!onlyUnknownKeys) {
+        result = indexError(kind, indexPath, filesystem, details);
+        return;
+    }
+    isVirtual_ = document.isVirtual;
+    mapToResources_ = document.mapToResources;
+    std::map<std::string, std::shared_ptr<AssetObject>> byHash;
+    for (const auto& [name, entry] : document.objects) {
+        // Hashes and names become file names below the assets folder.
+        if (!launch::isSha1Hex(entry.hash)) {
+            LOG_ERROR(game) << "Invalid hash '" << entry.hash << "' of asset '" << name << "'";
+            result = indexError(kind, indexPath, filesystem,
+                                "Invalid 'objects'->'" + name + "'->'hash' key");
+            return;
+        }
+        if (!launch::isSafeRelativePath(name)) {
+            LOG_ERROR(game) << "Invalid asset name '" << name << "'";
+            result =
+                indexError(kind, indexPath, filesystem, "Invalid 'objects'->'" + name + "' key");
+            return;
+        }
+        fs::path namePath = fs::path::parseComponents(name);
+        const auto found = byHash.find(entry.hash);
+        if (found != byHash.end()) {
+            found->second->names.push_back(std::move(namePath));
+            continue;
+        }
+        auto object = std::make_shared<AssetObject>(entry.hash, std::move(namePath), entry.size);
+        byHash.emplace(entry.hash, object);
+        objects_.push_back(std::move(object));
+    }
+}
+
+std::shared_ptr<AssetObject> AssetIndex::findObject(const std::string& name) const {
+    for (const auto& object : objects_) {
+        for (const auto& candidate : object->names) {
+            if (candidate.windows_string() == name) {
+                return object;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tarvelund_java
