@@ -8,7 +8,8 @@
 
 #include "common/src/utils/filesystem/file_status.h"
 #include "common/src/utils/logging/Log.h"
-#include "launcher/core/game/controller/GameInstanceIds.h"
+#include "launcher/core/game/launch/GameInstanceLookups.h"
+#include "launcher/core/game/launch/VersionFileReaders.h"
 #include "launcher/core/model/ProfilesFile.h"
 #include "launcher/core/model/Users.h"
 #include "launcher/core/utils/ModelDataStore.h"
@@ -19,15 +20,6 @@ namespace {
 using GameInstancesStore = ModelDataStore<model::GameInstances>;
 
 const char* const kBridgePipeText = "B00B";
-
-model::GameInstance* findInstance(model::GameInstances& instances, std::uint32_t id) {
-    for (auto& instance : instances.instances) {
-        if (instance.id == id) {
-            return &instance;
-        }
-    }
-    return nullptr;
-}
 
 std::string selectedProfileId() {
     ModelDataStore<model::tarvelund_java::Users>::Accessor users;
@@ -102,7 +94,7 @@ void GameController::launchGame(
     const model::tarvelund_java::TarvelundJavaConfiguration& configuration,
     const model::tarvelund_java::JavaLaunchConfiguration& launchConfiguration,
     const std::unordered_map<std::string, std::string>& placeholders) {
-    auto id = takeNextGameInstanceId();
+    auto id = model::game_instances::nextInstanceId();
     auto userId = selectedProfileId();
     {
         GameInstancesStore::Accessor instances;
@@ -115,12 +107,12 @@ void GameController::launchGame(
     }
     auto callbacks = parts->createCallbacks(id, *filesystem, launchConfiguration.id, *this);
 
-    std::vector<std::shared_ptr<const GameLibrary>> libraries;
+    std::vector<GameLibrary> libraries;
     std::vector<model::LaunchError> errors;
     for (const auto& library : launchConfiguration.libraries) {
-        auto read = parts->gameFiles().readLibraries(library);
+        auto read = readLibraries(library);
         if (read.library) {
-            libraries.push_back(std::move(read.library));
+            libraries.push_back(*read.library);
         } else if (read.error) {
             errors.push_back(std::move(*read.error));
         }
@@ -139,13 +131,12 @@ void GameController::createClientStarter(
     std::uint32_t instanceId, std::shared_ptr<GameCallbacks> callbacks,
     const model::tarvelund_java::TarvelundJavaConfiguration& configuration,
     const model::tarvelund_java::JavaLaunchConfiguration& launchConfiguration,
-    std::vector<std::shared_ptr<const GameLibrary>> libraries,
-    std::vector<std::string> gameArguments, std::vector<std::string> jvmArguments,
+    std::vector<GameLibrary> libraries, std::vector<std::string> gameArguments,
+    std::vector<std::string> jvmArguments,
     std::unordered_map<std::string, std::string> placeholders) {
     auto fail = [&](model::LaunchError error) {
         callbacks->reportLaunchErrors({std::move(error)});
     };
-    auto& files = parts->gameFiles();
 
     auto instance = std::make_shared<TarvelundInstance>();
     instance->versionId = launchConfiguration.id;
@@ -162,18 +153,18 @@ void GameController::createClientStarter(
     instance->id = instanceId;
 
     if (launchConfiguration.jar) {
-        instance->gameJar = files.makeGameJar(*launchConfiguration.jar, std::nullopt);
+        instance->gameJar = makeGameJar(*launchConfiguration.jar, std::nullopt);
     } else if (launchConfiguration.downloads && launchConfiguration.downloads->count("client")) {
         instance->gameJar =
-            files.makeGameJar(instance->versionId, launchConfiguration.downloads->at("client"));
+            makeGameJar(instance->versionId, launchConfiguration.downloads->at("client"));
     } else {
-        instance->gameJar = files.makeGameJar(instance->versionId, std::nullopt);
+        instance->gameJar = makeGameJar(instance->versionId, std::nullopt);
     }
 
     std::string assetIndexId = launchConfiguration.assetIndex ? launchConfiguration.assetIndex->id
                                : launchConfiguration.assets   ? *launchConfiguration.assets
                                                               : std::string("legacy");
-    instance->assetIndex = files.makeAssetIndex(assetIndexId, launchConfiguration.assetIndex);
+    instance->assetIndex = makeAssetIndex(assetIndexId, launchConfiguration.assetIndex);
 
     auto requested = configuration.gameDir
                          ? vantor::filesystem::path::from_native(*configuration.gameDir)
@@ -204,7 +195,7 @@ void GameController::createClientStarter(
     if (launchConfiguration.logging) {
         auto client = launchConfiguration.logging->find("client");
         if (client != launchConfiguration.logging->end()) {
-            auto read = files.readLogConfig(client->second, "client");
+            auto read = readLogConfig(client->second, "client", *filesystem);
             if (read.error) {
                 return fail(std::move(*read.error));
             }
@@ -215,10 +206,9 @@ void GameController::createClientStarter(
         if (!instance->loggerConfig) {
             return fail(model::LaunchError(model::LaunchErrors::LOG_CONFIG_NOT_SUPPORTED));
         }
-        auto error =
-            files.setCustomConfig(*instance->loggerConfig,
-                                  vantor::filesystem::path::from_native(*configuration.logConfig),
-                                  configuration.logConfigIsXML.value_or(false));
+        auto error = instance->loggerConfig->setCustomConfig(
+            vantor::filesystem::path::from_native(*configuration.logConfig),
+            configuration.logConfigIsXML.value_or(false));
         if (error) {
             return fail(std::move(*error));
         }
@@ -232,7 +222,7 @@ void GameController::createClientStarter(
         instance->clientStarter = starter;
         instance->bridge = bridge;
         GameInstancesStore::Accessor instances;
-        if (auto* record = findInstance(instances.write(), instanceId)) {
+        if (auto* record = model::game_instances::findById(instances.write(), instanceId)) {
             record->state = model::GameInstanceState::Waiting;
             record->directory = gameDirectory.nativeString();
         }
@@ -291,7 +281,7 @@ void GameController::StartGameInstance(std::uint32_t instanceId, InstanceEntry e
     ++runningGames;
     {
         GameInstancesStore::Accessor instances;
-        if (auto* record = findInstance(instances.write(), instanceId)) {
+        if (auto* record = model::game_instances::findById(instances.write(), instanceId)) {
             record->state = model::GameInstanceState::Running;
         }
     }
@@ -344,7 +334,7 @@ void GameController::onGameClosed(std::uint32_t instanceId,
             games.erase(found);
         }
         GameInstancesStore::Accessor instances;
-        if (auto* record = findInstance(instances.write(), instanceId)) {
+        if (auto* record = model::game_instances::findById(instances.write(), instanceId)) {
             if (crash) {
                 record->crash = *crash;
                 record->state = model::GameInstanceState::Crashed;

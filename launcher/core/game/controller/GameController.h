@@ -74,8 +74,8 @@ private:
         std::uint32_t instanceId, std::shared_ptr<GameCallbacks> callbacks,
         const model::tarvelund_java::TarvelundJavaConfiguration& configuration,
         const model::tarvelund_java::JavaLaunchConfiguration& launchConfiguration,
-        std::vector<std::shared_ptr<const GameLibrary>> libraries,
-        std::vector<std::string> gameArguments, std::vector<std::string> jvmArguments,
+        std::vector<GameLibrary> libraries, std::vector<std::string> gameArguments,
+        std::vector<std::string> jvmArguments,
         std::unordered_map<std::string, std::string> placeholders);
     void StartGameInstance(std::uint32_t instanceId, InstanceEntry entry,
                            ClientStarter::Started started);

@@ -1,8 +1,8 @@
 #pragma once
 // What the game controller needs of the rest of the Java game: the running-game
 // callbacks, the starter that installs the files and starts the Java process,
-// the game bridge, and the readers of a version's game files. The real parts
-// implement these interfaces; the controller only drives them.
+// and the game bridge. The real parts implement these interfaces; the
+// controller only drives them.
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,6 @@
 #include "launcher/core/game/process/Process.h"
 #include "launcher/core/model/GameInstances.h"
 #include "launcher/core/model/LaunchError.h"
-#include "launcher/core/model/VersionFile.h"
 
 class LogConsumer;
 
@@ -27,12 +26,6 @@ namespace tarvelund_java {
 class GameController;
 class LauncherHost;
 struct TarvelundInstance;
-
-// Game-file objects of one launch, made by GameFileReader.
-class GameLibrary;
-class GameJar;
-class AssetIndex;
-class LoggerConfig;
 
 // The running-game callbacks of one instance. Threads: any; the callbacks guard
 // their own state.
@@ -82,35 +75,6 @@ public:
     virtual void stopBridge() = 0;
 };
 
-// Turns a version's entries into the launch's game-file objects.
-class GameFileReader {
-public:
-    struct LibraryRead {
-        std::shared_ptr<const GameLibrary> library;
-        std::optional<model::LaunchError> error;
-    };
-    struct LogConfigRead {
-        std::shared_ptr<LoggerConfig> config;
-        std::optional<model::LaunchError> error;
-    };
-
-    virtual ~GameFileReader() = default;
-
-    // A game library, a launch error, or neither (the entry is left out).
-    virtual LibraryRead readLibraries(const model::tarvelund_java::Library& library) = 0;
-    virtual std::shared_ptr<GameJar> makeGameJar(
-        const std::string& versionId,
-        const std::optional<model::tarvelund_java::DownloadInfo>& download) = 0;
-    virtual std::shared_ptr<AssetIndex> makeAssetIndex(
-        const std::string& id,
-        const std::optional<model::tarvelund_java::AssetIndexInfo>& info) = 0;
-    virtual LogConfigRead readLogConfig(const model::tarvelund_java::LoggingConfiguration& entry,
-                                        const std::string& side) = 0;
-    virtual std::optional<model::LaunchError> setCustomConfig(LoggerConfig& config,
-                                                              const vantor::filesystem::path& file,
-                                                              bool isXml) = 0;
-};
-
 // Makes the per-launch parts. Threads: the launch operation's thread.
 class GameLaunchParts {
 public:
@@ -124,7 +88,6 @@ public:
         std::shared_ptr<GameCallbacks> callbacks,
         vantor::filesystem::base_filesystem& filesystem) = 0;
     virtual std::shared_ptr<GameBridgeWorker> createBridge() = 0;
-    virtual GameFileReader& gameFiles() = 0;
 };
 
 }  // namespace tarvelund_java

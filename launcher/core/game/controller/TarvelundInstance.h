@@ -13,19 +13,19 @@
 
 #include "common/src/utils/filesystem/path.h"
 #include "launcher/core/game/controller/GameLaunchParts.h"
+#include "launcher/core/game/launch/AssetIndex.h"
+#include "launcher/core/game/launch/GameFiles.h"
 
 namespace tarvelund_java {
-
-struct AssetObject;
 
 struct TarvelundInstance {
     vantor::filesystem::path gameDirectory;
     vantor::filesystem::path workDirectory;
     std::uint32_t id = 0;
     std::string versionId;
-    std::vector<std::shared_ptr<const GameLibrary>> libraries;
+    std::vector<GameLibrary> libraries;
     // Filled and read by the starter.
-    std::map<std::string, std::shared_ptr<AssetObject>> assetObjects;
+    std::map<std::string, AssetObject> assetObjects;
     std::shared_ptr<AssetIndex> assetIndex;
     std::shared_ptr<GameJar> gameJar;
     std::shared_ptr<LoggerConfig> loggerConfig;

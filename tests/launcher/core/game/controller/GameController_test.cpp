@@ -223,19 +223,26 @@ TEST_F(GameControllerTest, TheCrashReportWaitsOutsideTheLock) {
 
 TEST_F(GameControllerTest, LibraryErrorsFailTheLaunchTogetherInOrder) {
     auto launchConfiguration = launchOf({});
-    for (const char* name : {"good:a:1", "bad:one", "skip:x", "bad:two"}) {
-        model::tarvelund_java::Library library;
-        library.name = name;
-        launchConfiguration.libraries.push_back(library);
-    }
+    model::tarvelund_java::Library good;
+    good.name = "org.test:good:1.0";
+    model::tarvelund_java::Library unnamed;
+    model::tarvelund_java::Library notCoordinates;
+    notCoordinates.name = "not-coordinates";
+    model::tarvelund_java::Library sizeless;
+    sizeless.name = "org.test:sizeless:1.0";
+    sizeless.downloads.emplace();
+    sizeless.downloads->artifact.sha1 = std::string(40, 'a');
+    launchConfiguration.libraries = {good, unnamed, notCoordinates, sizeless};
     auto id = launch(launchConfiguration);
 
     EXPECT_TRUE(watch.waitForState(id, GameInstanceState::LaunchFailed));
     auto errors = errorsOf(id);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].name, "bad:one");
-    EXPECT_EQ(errors[1].name, "bad:two");
     EXPECT_EQ(errors[0].error, model::LaunchErrors::CORRUPT_VERSION);
+    EXPECT_EQ(errors[1].error, model::LaunchErrors::CORRUPT_VERSION);
+    ASSERT_TRUE(errors[0].details && errors[1].details);
+    EXPECT_NE(errors[0].details->find("libraries[*].name"), std::string::npos);
+    EXPECT_NE(errors[1].details->find("org.test:sizeless:1.0"), std::string::npos);
     EXPECT_EQ(parts->startersCreated, 0);
     EXPECT_TRUE(controller->canShutdown());
 }
@@ -250,6 +257,8 @@ TEST_F(GameControllerTest, GameDirectoryAndLogConfigurationChecks) {
         std::string directory;
     };
     auto work = host->work;
+    const std::string custom = (work / "custom.xml").native();
+    std::ofstream(custom) << "<Configuration/>";
     const Case cases[] = {
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, work.native()},
         {"games/new", std::nullopt, std::nullopt, std::nullopt, (work / "games").native()},
@@ -257,10 +266,11 @@ TEST_F(GameControllerTest, GameDirectoryAndLogConfigurationChecks) {
          (work / "made").native()},
         {(work / "missing" / "child").native(), std::nullopt, std::nullopt,
          model::LaunchErrors::CANT_CREATE_DIRECTORY, ""},
-        {std::nullopt, "custom.xml", std::nullopt, model::LaunchErrors::LOG_CONFIG_NOT_SUPPORTED,
-         ""},
-        {std::nullopt, "custom.xml", "other", model::LaunchErrors::LOG_CONFIG_NOT_SUPPORTED, ""},
-        {std::nullopt, "custom.xml", "log4j2-xml", std::nullopt, work.native()},
+        {std::nullopt, custom, std::nullopt, model::LaunchErrors::LOG_CONFIG_NOT_SUPPORTED, ""},
+        {std::nullopt, custom, "other", model::LaunchErrors::LOG_CONFIG_NOT_SUPPORTED, ""},
+        {std::nullopt, custom, "log4j2-xml", std::nullopt, work.native()},
+        {std::nullopt, (work / "absent.xml").native(), "log4j2-xml",
+         model::LaunchErrors::LOG_CONFIG_NOT_A_FILE, ""},
     };
     std::filesystem::create_directories((work / "games").native());
     for (const auto& c : cases) {
@@ -274,6 +284,10 @@ TEST_F(GameControllerTest, GameDirectoryAndLogConfigurationChecks) {
         if (c.loggingType) {
             model::tarvelund_java::LoggingConfiguration logging;
             logging.type = *c.loggingType;
+            logging.argument = "-Dlog4j.configurationFile=${path}";
+            logging.file.emplace();
+            logging.file->id = "client-1.12.xml";
+            logging.file->url = "http://127.0.0.1:1/client-1.12.xml";
             launchConfiguration.logging.emplace();
             (*launchConfiguration.logging)["client"] = logging;
         }
@@ -305,6 +319,8 @@ TEST_F(GameControllerTest, ChoosesTheGameJarAndAssetIndexLikeTheVersionFileSays)
     client.url = "http://127.0.0.1:1/client.jar";
     model::tarvelund_java::AssetIndexInfo index;
     index.id = "index-id";
+    index.sha1 = std::string(40, 'b');
+    index.size = 12;
 
     auto plain = launchOf({});
     auto withJar = launchOf({});
@@ -340,9 +356,9 @@ TEST_F(GameControllerTest, ChoosesTheGameJarAndAssetIndexLikeTheVersionFileSays)
         ASSERT_EQ(parts->instances.size(), i + 1);
         const auto& instance = *parts->instances[i];
         EXPECT_EQ(instance.gameJar->versionId, cases[i].jarVersion) << i;
-        EXPECT_EQ(instance.gameJar->hasDownload, cases[i].jarDownload) << i;
-        EXPECT_EQ(instance.assetIndex->id, cases[i].assetIndexId) << i;
-        EXPECT_EQ(instance.assetIndex->hasInfo, cases[i].assetInfo) << i;
+        EXPECT_EQ(instance.gameJar->url.has_value(), cases[i].jarDownload) << i;
+        EXPECT_EQ(instance.assetIndex->getId(), cases[i].assetIndexId) << i;
+        EXPECT_EQ(instance.assetIndex->getSha1().has_value(), cases[i].assetInfo) << i;
         EXPECT_EQ(instance.javaPath.native(), "/opt/java/bin/java");
         EXPECT_EQ(instance.jvmArguments,
                   (std::vector<std::string>{"-Xmx64m", "-jar", TEST_GAME_JAR}));

@@ -19,54 +19,6 @@ model::GameInstance* find(model::GameInstances& instances, std::uint32_t id) {
 
 }  // namespace
 
-GameFileReader::LibraryRead TestFiles::readLibraries(
-    const model::tarvelund_java::Library& library) {
-    LibraryRead read;
-    if (library.name.rfind("bad:", 0) == 0) {
-        model::LaunchError error(model::LaunchErrors::CORRUPT_VERSION);
-        error.setName(library.name);
-        read.error = error;
-    } else if (library.name.rfind("skip:", 0) != 0) {
-        auto made = std::make_shared<GameLibrary>();
-        made->name = library.name;
-        read.library = made;
-    }
-    return read;
-}
-
-std::shared_ptr<GameJar> TestFiles::makeGameJar(
-    const std::string& versionId,
-    const std::optional<model::tarvelund_java::DownloadInfo>& download) {
-    auto jar = std::make_shared<GameJar>();
-    jar->versionId = versionId;
-    jar->hasDownload = download.has_value();
-    return jar;
-}
-
-std::shared_ptr<AssetIndex> TestFiles::makeAssetIndex(
-    const std::string& id, const std::optional<model::tarvelund_java::AssetIndexInfo>& info) {
-    auto index = std::make_shared<AssetIndex>();
-    index->id = id;
-    index->hasInfo = info.has_value();
-    return index;
-}
-
-GameFileReader::LogConfigRead TestFiles::readLogConfig(
-    const model::tarvelund_java::LoggingConfiguration& entry, const std::string&) {
-    LogConfigRead read;
-    if (entry.type == "log4j2-xml") {
-        read.config = std::make_shared<LoggerConfig>();
-    }
-    return read;
-}
-
-std::optional<model::LaunchError> TestFiles::setCustomConfig(LoggerConfig& config,
-                                                             const vantor::filesystem::path& file,
-                                                             bool) {
-    config.customPath = file.generic_string();
-    return std::nullopt;
-}
-
 void TestCallbacks::reportLaunchErrors(const std::vector<model::LaunchError>& errors) {
     GameInstancesStore::Accessor instances;
     if (auto* record = find(instances.write(), id_)) {

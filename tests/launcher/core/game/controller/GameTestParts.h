@@ -24,29 +24,6 @@ public:
     virtual ~LogConsumer() = default;
 };
 
-namespace tarvelund_java {
-
-class GameLibrary {
-public:
-    std::string name;
-};
-class GameJar {
-public:
-    std::string versionId;
-    bool hasDownload = false;
-};
-class AssetIndex {
-public:
-    std::string id;
-    bool hasInfo = false;
-};
-class LoggerConfig {
-public:
-    std::string customPath;
-};
-
-}  // namespace tarvelund_java
-
 namespace game_test {
 
 using namespace tarvelund_java;
@@ -62,23 +39,6 @@ public:
     std::optional<vantor::filesystem::path> java;
     std::shared_ptr<vantor::net::NetQueue> queue;
     std::atomic<int> closeMainWindowCalls{0};
-};
-
-// Library names: "bad:..." yields a CORRUPT_VERSION error, "skip:..." nothing.
-class TestFiles : public GameFileReader {
-public:
-    LibraryRead readLibraries(const model::tarvelund_java::Library& library) override;
-    std::shared_ptr<GameJar> makeGameJar(
-        const std::string& versionId,
-        const std::optional<model::tarvelund_java::DownloadInfo>& download) override;
-    std::shared_ptr<AssetIndex> makeAssetIndex(
-        const std::string& id,
-        const std::optional<model::tarvelund_java::AssetIndexInfo>& info) override;
-    LogConfigRead readLogConfig(const model::tarvelund_java::LoggingConfiguration& entry,
-                                const std::string& side) override;
-    std::optional<model::LaunchError> setCustomConfig(LoggerConfig& config,
-                                                      const vantor::filesystem::path& file,
-                                                      bool isXml) override;
 };
 
 class TestCallbacks : public GameCallbacks, public std::enable_shared_from_this<TestCallbacks> {
@@ -158,11 +118,9 @@ public:
         std::shared_ptr<GameCallbacks> callbacks,
         vantor::filesystem::base_filesystem& filesystem) override;
     std::shared_ptr<GameBridgeWorker> createBridge() override;
-    GameFileReader& gameFiles() override { return files; }
 
     std::shared_ptr<TestCallbacks> callbacksOf(std::uint32_t instanceId) const;
 
-    TestFiles files;
     bool failMonitoring = false;
     bool reportWhileWatching = false;
     bool throwOnPrepare = false;
