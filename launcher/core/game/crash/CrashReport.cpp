@@ -1,6 +1,6 @@
 #include "launcher/core/game/crash/CrashReport.h"
 
-#include <json/value.h>
+#include "common/src/reflection/Json.h"
 
 #include "launcher/core/game/crash/OperatingSystem.h"
 
@@ -39,17 +39,7 @@ CrashReportSubmission makeCrashReportSubmission(const model::CrashData& crash) {
 }
 
 std::string toCrashReportBody(const CrashReportSubmission& submission) {
-    Json::Value environment(Json::objectValue);
-    environment["os.version"] = submission.environment.osVersion;
-    environment["os.name"] = submission.environment.osName;
-    environment["java.version"] = submission.environment.javaVersion;
-    environment["launcher.version"] = submission.environment.launcherVersion;
-    Json::Value body(Json::objectValue);
-    body["product"] = submission.product;
-    body["version"] = submission.version;
-    body["report"] = submission.report;
-    body["environment"] = environment;
-    return body.toStyledString();
+    return reflection::toJson(submission).toStyledString();
 }
 
 std::string buildCrashReport(const model::CrashData& crash) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/GameInstances.h"
 
 namespace tarvelund_java {
@@ -41,3 +42,19 @@ std::string toCrashReportBody(const CrashReportSubmission& submission);
 std::string buildCrashReport(const model::CrashData& crash);
 
 }  // namespace tarvelund_java
+
+// The service files the environment under dotted keys of one flat object.
+template <>
+struct reflection::RecordDescription<tarvelund_java::CrashReportEnvironment> {
+    using Base = void;
+    static constexpr auto fields() {
+        using Environment = tarvelund_java::CrashReportEnvironment;
+        return std::tuple{
+            ::reflection::makeField("os.version", &Environment::osVersion),
+            ::reflection::makeField("os.name", &Environment::osName),
+            ::reflection::makeField("java.version", &Environment::javaVersion),
+            ::reflection::makeField("launcher.version", &Environment::launcherVersion)};
+    }
+};
+
+VANTOR_REFLECT_RECORD(tarvelund_java::CrashReportSubmission, product, version, report, environment)
