@@ -48,8 +48,14 @@ protected:
         host->java = path::from_native(JAVA_RUNTIME);
         host->queue = vantor::net::NetQueue::create();
         makeController(service.httpUrl(""));
+        // The stores live as long as the process; every test starts from empty
+        // ones.
         ModelDataStore<model::tarvelund_java::LauncherProfilesFile>::Accessor profiles;
         profiles.write().settings.keepLauncherOpen = false;
+        ModelDataStore<model::GameInstances>::Accessor instances;
+        instances.write().instances.clear();
+        ModelDataStore<model::tarvelund_java::Users>::Accessor users;
+        users.write() = model::tarvelund_java::Users{};
     }
 
     void makeController(const std::string& crashService) {
@@ -99,7 +105,6 @@ TEST_F(GameControllerTest, RunsTheGameThroughItsStatesAndReportsOneCloseAfterAll
     auto release = host->work / "release";
     auto id = launch(launchOf(
         {"--lines", "20", "--wait-for", release.native(), "--flood", "20000", "--exit", "0"}));
-    EXPECT_EQ(id, 1u);
 
     ASSERT_TRUE(watch.waitForState(id, GameInstanceState::Running));
     EXPECT_FALSE(controller->canShutdown());
