@@ -283,9 +283,12 @@ file_time posix_filesystem::last_write_time(const path& p, std::error_code& ec) 
 
 file_handle posix_filesystem::open_file(const path& p, const char* mode, std::error_code& ec) {
     const std::string nativePath = p.native();
+    // glibc's "e": the descriptor is close-on-exec, so a started game or
+    // other child never inherits the launcher's open files.
+    const std::string closeOnExecMode = std::string(mode) + "e";
     for (;;) {
         errno = 0;
-        file_handle handle = std::fopen(nativePath.c_str(), mode);
+        file_handle handle = std::fopen(nativePath.c_str(), closeOnExecMode.c_str());
         if (handle != nullptr) {
             ec.clear();
             return handle;
