@@ -424,7 +424,11 @@ bool windows_bootstrap_filesystem::is_writable(const path& p, std::error_code& e
     }
     errno_t result = ::_waccess_s(p.native_wstring().c_str(), 2);
     if (result != 0) {
-        ec = std::error_code(result, std::generic_category());
+        // Access denied and a bad argument keep their codes; anything else,
+        // a missing file included, is an input/output error.
+        ec = std::make_error_code(result == EACCES   ? std::errc::permission_denied
+                                  : result == EINVAL ? std::errc::invalid_argument
+                                                     : std::errc::io_error);
         return false;
     }
     return succeed(ec);

@@ -103,6 +103,9 @@ TEST_F(WindowsFilesystemTest, IsWritableAsksTheRuntimeForFiles) {
     EXPECT_EQ(ec, std::errc::permission_denied);
     ::SetFileAttributesW(file.native_wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(bootstrap.is_writable(file, ec));
+    EXPECT_FALSE(bootstrap.is_writable(temp / "missing", ec));
+    EXPECT_EQ(ec, std::errc::io_error);
+    EXPECT_EQ(ec.value(), 5);
 }
 
 TEST_F(WindowsFilesystemTest, ReadSymlinkOfAPlainFileFails) {
