@@ -332,6 +332,9 @@ file_time windows_filesystem::last_write_time(const path& p, std::error_code& ec
 file_handle windows_filesystem::open_file(const path& p, const char* mode, std::error_code& ec) {
     const std::wstring nativePath = p.native_wstring();
     std::wstring wideMode(mode, mode + std::strlen(mode));
+    // "N": not inherited, so a started game (which inherits handles for its
+    // redirected output) never holds the launcher's open files.
+    wideMode += L'N';
     for (;;) {
         errno = 0;
         file_handle handle = ::_wfopen(nativePath.c_str(), wideMode.c_str());

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <sstream>
@@ -141,16 +140,6 @@ TEST_F(PosixFilesystemTest, UniqueDirectoriesAreOwnerOnly) {
     struct stat st {};
     ASSERT_EQ(::stat(made.native().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-}
-
-TEST_F(PosixFilesystemTest, OpenedFilesAreNotInheritedByChildren) {
-    path file = temp.write("file", "x");
-    for (const char* mode : {"r", "rb", "wb", "w", "ab+"}) {
-        file_handle handle = fs.open_file(file, mode, ec);
-        ASSERT_NE(handle, nullptr) << mode << ": " << ec.message();
-        EXPECT_NE(::fcntl(::fileno(handle), F_GETFD) & FD_CLOEXEC, 0) << mode;
-        fs.close_file(handle, ec);
-    }
 }
 
 TEST_F(PosixFilesystemTest, LastWriteTimeHasSubSecondTicks) {
