@@ -3,6 +3,7 @@
 // supports them.
 
 #include <gtest/gtest.h>
+#include <utf8.h>
 #include <windows.h>
 #include <winioctl.h>
 
@@ -63,6 +64,25 @@ TEST_F(WindowsFilesystemTest, OpeningAMissingFileOnAVeryLongPathSaysTheNameIsToo
     EXPECT_EQ(fs.open_file(longPath, "rb", ec), nullptr);
     EXPECT_EQ(ec, std::errc::filename_too_long);
     EXPECT_EQ(ec.value(), 38);
+}
+
+TEST_F(WindowsFilesystemTest, AListedNameWithAnUnpairedSurrogateRaisesItsUtfError) {
+    path dir = temp.mkdir("odd");
+    const std::wstring name = dir.native_wstring() + L"\\a" + wchar_t(0xD800) + L"b";
+    HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // NTFS stores any UTF-16 units; Wine maps names to UTF-8 host names
+        // and cannot.
+        GTEST_SKIP() << "this system cannot store a name that is not valid UTF-16 (error "
+                     << ::GetLastError() << ")";
+    }
+    ::CloseHandle(file);
+    std::unique_ptr<base_directory> listing = fs.directory_iterator(dir, ec);
+    ASSERT_NE(listing, nullptr) << ec.message();
+    std::string listed;
+    EXPECT_THROW(listing->next(ec, listed), utf8::invalid_utf16);
+    ::DeleteFileW(name.c_str());
 }
 
 TEST_F(WindowsFilesystemTest, LastWriteTimeCountsTicksSince1970) {
