@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
+#include "tests/common/utils/filesystem/handle_inheritance.h"
 #include "tests/common/utils/filesystem/temp_folder.h"
 
 namespace vantor::filesystem {
@@ -93,6 +94,16 @@ TEST_F(FilesystemTest, StreamCallsOnANullHandle) {
 TEST_F(FilesystemTest, OpeningAMissingFileReportsItsErrno) {
     EXPECT_EQ(fs.open_file(temp / "missing", "rb", ec), nullptr);
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+}
+
+TEST_F(FilesystemTest, OpenedFilesAreNotInheritedByChildren) {
+    path file = temp.write("file", "x");
+    for (const char* mode : {"r", "rb", "wb", "w", "ab+"}) {
+        file_handle handle = fs.open_file(file, mode, ec);
+        ASSERT_NE(handle, nullptr) << mode << ": " << ec.message();
+        EXPECT_FALSE(testing::inherited_by_children(handle)) << mode;
+        fs.close_file(handle, ec);
+    }
 }
 
 TEST_F(FilesystemTest, FileSizeAndLastWriteTime) {
