@@ -26,6 +26,9 @@ void completeRequest(NetRequest& request) {
 }  // namespace
 
 void NetQueuePrivate::threadFn() {
+    if (settings.workerStarted) {
+        settings.workerStarted();
+    }
     LOG_INFO(network) << "NetQueue: worker thread started.";
     multi = http::multiInit();
     int running = 0;
