@@ -1,6 +1,7 @@
 #include "common/src/vashel/Sha1Cacher.h"
 
 #include <charconv>
+#include <iterator>
 #include <string_view>
 
 #include "common/src/utils/logging/Log.h"
@@ -89,25 +90,30 @@ void Sha1Cacher::load() {
             LOG_ERROR(file) << "Error reading cached SHA-1: " << line;
             return;
         }
-        table_[vantor::filesystem::path(pathText)] = std::move(entry);
+        vantor::filesystem::path file(pathText);
+        // The file is written in table order, so each line normally belongs
+        // at the end; one comparison confirms it instead of a full search.
+        if (table_.empty() || std::prev(table_.end())->first < file) {
+            table_.emplace_hint(table_.end(), std::move(file), std::move(entry));
+        } else {
+            table_[std::move(file)] = std::move(entry);
+        }
     }
     changed_ = false;
 }
 
 std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
-    Entry remembered;
-    bool known = false;
-    {
-        const std::shared_lock<std::shared_mutex> guard(lock_);
-        if (const auto found = table_.find(file); found != table_.end()) {
-            remembered = found->second;
-            known = true;
-        }
-    }
     std::error_code ec;
     const std::int64_t time = fs_.last_write_time(file, ec).time_since_epoch().count();
-    if (known && !ec && time == remembered.lastWriteTime) {
-        return remembered.sha1;
+    return get(file, ec ? std::nullopt : std::optional<std::int64_t>(time));
+}
+
+std::string Sha1Cacher::get(const vantor::filesystem::path& file,
+                            std::optional<std::int64_t> lastWriteTime) {
+    if (lastWriteTime) {
+        if (std::optional<std::string> sha1 = current(file, *lastWriteTime)) {
+            return std::move(*sha1);
+        }
     }
     const auto sha1 = vashel::sha1_of_file(fs_, file);
     const std::lock_guard<std::shared_mutex> guard(lock_);
@@ -116,14 +122,24 @@ std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
         changed_ = table_.erase(file) > 0 || changed_;
         return {};
     }
-    if (ec) {
+    if (!lastWriteTime) {
         // Without a time the digest could never be checked for staleness.
         changed_ = table_.erase(file) > 0 || changed_;
     } else {
-        table_[file] = Entry{*sha1, time};
+        table_[file] = Entry{*sha1, *lastWriteTime};
         changed_ = true;
     }
     return *sha1;
+}
+
+std::optional<std::string> Sha1Cacher::current(const vantor::filesystem::path& file,
+                                               std::int64_t lastWriteTime) const {
+    const std::shared_lock<std::shared_mutex> guard(lock_);
+    const auto found = table_.find(file);
+    if (found == table_.end() || found->second.lastWriteTime != lastWriteTime) {
+        return std::nullopt;
+    }
+    return found->second.sha1;
 }
 
 void Sha1Cacher::save() {

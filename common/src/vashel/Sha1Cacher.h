@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 
@@ -26,6 +27,14 @@ public:
 
     // The file's SHA-1; the empty text when the file cannot be read.
     std::string get(const vantor::filesystem::path& file);
+    // As get(), with the file's last-write time already read by the caller
+    // (nullopt when that query failed), so that it is not asked again.
+    std::string get(const vantor::filesystem::path& file,
+                    std::optional<std::int64_t> lastWriteTime);
+    // The remembered digest when the remembered time is exactly the given
+    // one, that is when get() would answer from the table without hashing.
+    std::optional<std::string> current(const vantor::filesystem::path& file,
+                                       std::int64_t lastWriteTime) const;
     // Writes the table through a temporary file when it differs from the
     // cache file's content; failures are not reported.
     void save();

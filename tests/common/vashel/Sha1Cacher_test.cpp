@@ -59,6 +59,46 @@ TEST(Sha1Cacher, RemembersDigestsAcrossRestartsAndNoticesChanges) {
               vashel::sha1Hex("other content"));
 }
 
+TEST(Sha1Cacher, AGivenTimeIsUsedInsteadOfAskingForIt) {
+    TempFolder folder;
+    folder.write("f", "content");
+    const path file = folder.at("f");
+    Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+    EXPECT_EQ(cache.current(file, 42), std::nullopt);
+    EXPECT_EQ(cache.get(file, 42), vashel::sha1Hex("content"));
+    EXPECT_EQ(cache.snapshot().at(file).lastWriteTime, 42);
+    EXPECT_EQ(cache.current(file, 42), vashel::sha1Hex("content"));
+    EXPECT_EQ(cache.current(file, 43), std::nullopt);
+
+    // Only the exact time answers from the table; another one hashes again.
+    folder.write("f", "changed");
+    EXPECT_EQ(cache.get(file, 42), vashel::sha1Hex("content"));
+    EXPECT_EQ(cache.get(file, 43), vashel::sha1Hex("changed"));
+    EXPECT_EQ(cache.snapshot().at(file).lastWriteTime, 43);
+
+    // Without a time the digest is computed but cannot be kept.
+    EXPECT_EQ(cache.get(file, std::nullopt), vashel::sha1Hex("changed"));
+    EXPECT_TRUE(cache.snapshot().empty());
+}
+
+TEST(Sha1Cacher, LinesOutOfOrderOrRepeatedLoadLikeSortedOnes) {
+    TempFolder folder;
+    folder.write("cache.sha1",
+                 "b/y /#// 22 2\n"
+                 "a /#// 11 1\n"
+                 "b/y /#// 23 3\n"
+                 "c /#// 33 3\n"
+                 "c /#// 34 4\n"
+                 "b /#// 44 4\n");
+    Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+    const Sha1Cacher::Table table = cache.snapshot();
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table.at(path("a")).sha1, "11");
+    EXPECT_EQ(table.at(path("b")).sha1, "44");
+    EXPECT_EQ(table.at(path("b/y")).sha1, "23");
+    EXPECT_EQ(table.at(path("c")).lastWriteTime, 4);
+}
+
 TEST(Sha1Cacher, SaveAndLoadKeepEveryEntry) {
     TempFolder folder;
     folder.write("cache.sha1",
