@@ -8,8 +8,15 @@
 namespace vantor::filesystem {
 namespace {
 
+// A plain loop over the one or two separators: a library search per
+// character made parsing the slowest step of building a path.
 bool isSeparator(char c, std::string_view separators) {
-    return separators.find(c) != std::string_view::npos;
+    for (char separator : separators) {
+        if (c == separator) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Cuts the text at every separator; runs of separators count as one, and
