@@ -1,8 +1,9 @@
 #include "common/src/vashel/Sha1Cacher.h"
 
+#include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "common/src/utils/logging/Log.h"
 #include "common/src/vashel/FileDigest.h"
@@ -90,14 +91,7 @@ void Sha1Cacher::load() {
             LOG_ERROR(file) << "Error reading cached SHA-1: " << line;
             return;
         }
-        vantor::filesystem::path file(pathText);
-        // The file is written in table order, so each line normally belongs
-        // at the end; one comparison confirms it instead of a full search.
-        if (table_.empty() || std::prev(table_.end())->first < file) {
-            table_.emplace_hint(table_.end(), std::move(file), std::move(entry));
-        } else {
-            table_[std::move(file)] = std::move(entry);
-        }
+        table_[vantor::filesystem::path(pathText)] = std::move(entry);
     }
     changed_ = false;
 }
@@ -147,8 +141,16 @@ void Sha1Cacher::save() {
     if (!changed_) {
         return;
     }
+    std::vector<const decltype(table_)::value_type*> ordered;
+    ordered.reserve(table_.size());
+    for (const auto& item : table_) {
+        ordered.push_back(&item);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
     std::string text;
-    for (const auto& [file, entry] : table_) {
+    for (const auto* item : ordered) {
+        const auto& [file, entry] = *item;
         text += file.generic_string();
         text += kSeparator;
         text += entry.sha1;
@@ -175,5 +177,5 @@ void Sha1Cacher::save() {
 
 Sha1Cacher::Table Sha1Cacher::snapshot() const {
     const std::lock_guard<std::shared_mutex> guard(lock_);
-    return table_;
+    return Table(table_.begin(), table_.end());
 }

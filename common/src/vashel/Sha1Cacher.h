@@ -9,6 +9,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 #include "common/src/utils/filesystem/base_filesystem.h"
 
@@ -18,6 +19,7 @@ public:
         std::string sha1;
         std::int64_t lastWriteTime = 0;
     };
+    // In path order, as the cache file lists the entries.
     using Table = std::map<vantor::filesystem::path, Entry>;
 
     Sha1Cacher(vantor::filesystem::base_filesystem& fs, vantor::filesystem::path cachePath);
@@ -47,7 +49,9 @@ private:
     vantor::filesystem::base_filesystem& fs_;
     vantor::filesystem::path cachePath_;
     mutable std::shared_mutex lock_;
-    Table table_;
+    // Hashed, so that a lookup does not compare long common path prefixes
+    // component by component; put in path order only when written or copied.
+    std::unordered_map<vantor::filesystem::path, Entry> table_;
     // Whether the table may differ from the cache file.
     bool changed_ = true;
 };

@@ -99,6 +99,19 @@ TEST(Sha1Cacher, LinesOutOfOrderOrRepeatedLoadLikeSortedOnes) {
     EXPECT_EQ(table.at(path("c")).lastWriteTime, 4);
 }
 
+TEST(Sha1Cacher, SavedLinesComeInPathOrder) {
+    TempFolder folder;
+    folder.write("f", "content");
+    folder.write("cache.sha1", "c /#// 3 3\nb/y /#// 2 2\nb /#// 1 1\n");
+    {
+        Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+        cache.get(folder.at("f"), 7);
+    }
+    EXPECT_EQ(folder.read("cache.sha1"), "b /#// 1 1\nb/y /#// 2 2\nc /#// 3 3\n" +
+                                             folder.at("f").generic_string() + " /#// " +
+                                             vashel::sha1Hex("content") + " 7\n");
+}
+
 TEST(Sha1Cacher, SaveAndLoadKeepEveryEntry) {
     TempFolder folder;
     folder.write("cache.sha1",
