@@ -22,6 +22,7 @@ using vantor::filesystem::path;
 namespace {
 
 using HashResult = std::pair<path, file_entry>;
+using HashingGroup = threadpool::TaskGroup<HashResult>;
 
 bool isExecutable(std::uint32_t permissions) {
     return permissions != vantor::filesystem::permissions_unknown && (permissions & 0111) != 0;
@@ -29,11 +30,12 @@ bool isExecutable(std::uint32_t permissions) {
 
 // Records one entry of the walk; false when the walk must stop. Files whose
 // cached digest is current are recorded at once; only the others become
-// hashing tasks. Lives on the scanning thread.
+// hashing tasks, on a pool started for the first of them, so that a scan the
+// cache answers entirely starts no threads. Lives on the scanning thread.
 class EntryVisitor {
 public:
     EntryVisitor(vantor::filesystem::base_filesystem& fs, Sha1Cacher& cache,
-                 threadpool::TaskGroup<HashResult>& hashing, release& tree,
+                 std::optional<HashingGroup>& hashing, release& tree,
                  std::vector<HashResult>& cached, std::error_code& ec)
         : fs_(fs), cache_(cache), hashing_(hashing), tree_(tree), cached_(cached), ec_(ec) {}
 
@@ -92,8 +94,11 @@ private:
                 return;
             }
         }
+        if (!hashing_) {
+            hashing_.emplace("sha1_worker", kSha1Workers);
+        }
         Sha1Cacher& cache = cache_;
-        hashing_.add(
+        hashing_->add(
             [&cache, full, relative, size, executable, time] {
                 std::string sha1 = cache.get(full, time);
                 if (sha1.empty()) {
@@ -107,7 +112,7 @@ private:
 
     vantor::filesystem::base_filesystem& fs_;
     Sha1Cacher& cache_;
-    threadpool::TaskGroup<HashResult>& hashing_;
+    std::optional<HashingGroup>& hashing_;
     release& tree_;
     std::vector<HashResult>& cached_;
     std::error_code& ec_;
@@ -155,7 +160,7 @@ release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& fo
     std::vector<HashResult> cached;
     std::vector<HashResult> hashed;
     {
-        threadpool::TaskGroup<HashResult> hashing("sha1_worker", kSha1Workers);
+        std::optional<HashingGroup> hashing;
         ec.clear();
         EntryVisitor visitor(fs, cache, hashing, tree, cached, ec);
         const bool folderSeen =
@@ -168,7 +173,9 @@ release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& fo
                           << std::flush;
             }
         }
-        hashed = hashing.collect();
+        if (hashing) {
+            hashed = hashing->collect();
+        }
     }
     // Each relative path is met once, so the two lists never share a key.
     for (auto* results : {&cached, &hashed}) {
