@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/src/utils/logging/Log.h"
@@ -46,6 +47,28 @@ bool parseLine(std::string_view line, std::string& pathText, Sha1Cacher::Entry& 
     const char* end = rest.data() + rest.size();
     const auto [stop, error] = std::from_chars(begin, end, entry.lastWriteTime);
     return error == std::errc() && stop == end && begin != end;
+}
+
+// A text whose byte order is the path order, so that sorting compares flat
+// texts instead of paths component by component: the root and each
+// component end in two zero bytes, and a zero byte inside them is written as
+// zero and one, so a part that ends sorts before one that goes on.
+std::string orderKey(const vantor::filesystem::path& file) {
+    std::string key;
+    auto add = [&key](const std::string& part) {
+        for (const char c : part) {
+            key += c;
+            if (c == '\0') {
+                key += '\1';
+            }
+        }
+        key.append(2, '\0');
+    };
+    add(file.root());
+    for (const std::string& component : file.components()) {
+        add(component);
+    }
+    return key;
 }
 
 }  // namespace
@@ -141,15 +164,15 @@ void Sha1Cacher::save() {
     if (!changed_) {
         return;
     }
-    std::vector<const decltype(table_)::value_type*> ordered;
+    std::vector<std::pair<std::string, const decltype(table_)::value_type*>> ordered;
     ordered.reserve(table_.size());
     for (const auto& item : table_) {
-        ordered.push_back(&item);
+        ordered.emplace_back(orderKey(item.first), &item);
     }
     std::sort(ordered.begin(), ordered.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
-    for (const auto* item : ordered) {
+    for (const auto& [key, item] : ordered) {
         const auto& [file, entry] = *item;
         text += file.generic_string();
         text += kSeparator;
