@@ -145,6 +145,15 @@ path path::parent_path() const {
     return path(components_.begin(), components_.end() - 1, root_);
 }
 
+bool path::replace_last_component(std::string_view name) {
+    if (components_.empty() || name.empty() || name == "." ||
+        name.find('/') != std::string_view::npos) {
+        return false;
+    }
+    components_.back().assign(name);
+    return true;
+}
+
 std::string path::filename() const {
     return components_.empty() ? std::string() : components_.back();
 }

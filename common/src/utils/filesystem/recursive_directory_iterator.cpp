@@ -65,8 +65,12 @@ recursive_directory_iterator::fetch_result recursive_directory_iterator::fetch()
         }
         return fetch_result::none;
     }
-    top.entry = directory_entry(fs_, top.entry.path().parent_path() / path(name));
+    // Listings return plain names, which replace the last name in place.
+    if (!top.entry.path_.replace_last_component(name)) {
+        top.entry.path_ = top.entry.path().parent_path() / path(name);
+    }
     entry_details& taken = top.entry.taken_;
+    taken = entry_details();
     if (query_ == entry_query::details) {
         taken = fs_->symlink_details(top.entry.path(), error);
     } else {
