@@ -158,6 +158,20 @@ file_status posix_filesystem::symlink_status(const path& p, std::error_code& ec)
     return statusFrom(rc, st, ec);
 }
 
+entry_details posix_filesystem::symlink_details(const path& p, std::error_code& ec) {
+    struct stat st {};
+    const int rc = ::lstat(p.native().c_str(), &st);
+    entry_details details;
+    details.status = statusFrom(rc, st, ec);
+    if (details.status.type == file_type::regular) {
+        // Of a regular file, stat (which file_size and last_write_time use)
+        // and lstat describe the same inode.
+        details.size = static_cast<std::uint64_t>(st.st_size);
+        details.last_write = file_time(file_ticks(ticksOf(st.st_mtim)));
+    }
+    return details;
+}
+
 std::uint64_t posix_filesystem::file_size(const path& p, std::error_code& ec) {
     struct stat st {};
     if (::stat(p.native().c_str(), &st) != 0) {

@@ -121,6 +121,33 @@ TEST_F(FilesystemTest, FileSizeAndLastWriteTime) {
     EXPECT_TRUE(ec);
 }
 
+TEST_F(FilesystemTest, SymlinkDetailsAnswerWhatTheSeparateQueriesWould) {
+    path file = temp.write("sized", std::string(70000, 'z'));
+    ec = stale_error;
+    entry_details details = fs.symlink_details(file, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    const file_status st = fs.symlink_status(file, ec);
+    EXPECT_EQ(details.status.type, file_type::regular);
+    EXPECT_EQ(details.status.permissions, st.permissions);
+    EXPECT_EQ(details.size, 70000u);
+    EXPECT_FALSE(details.size_error);
+    EXPECT_EQ(details.last_write, fs.last_write_time(file, ec));
+    EXPECT_FALSE(details.last_write_error);
+
+    // Size and time belong to regular files only.
+    details = fs.symlink_details(temp.root(), ec);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(details.status.type, file_type::directory);
+    EXPECT_EQ(details.size, unknown_file_size);
+    EXPECT_EQ(details.last_write, file_time());
+
+    ec = stale_error;
+    details = fs.symlink_details(temp / "missing/deeper", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(details.status.type, file_type::not_found);
+    EXPECT_EQ(details.size, unknown_file_size);
+}
+
 TEST_F(FilesystemTest, RenameReplacesAnExistingTarget) {
     path from = temp.write("from", "new");
     path to = temp.write("to", "old");
