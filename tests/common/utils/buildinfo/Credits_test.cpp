@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -45,6 +47,28 @@ TEST(Credits, InstanceIsOneListMadeFromTheCoreLibraries) {
     ASSERT_GE(Credits::instance().libraries.size(), core.libraries.size());
     EXPECT_TRUE(std::equal(core.libraries.begin(), core.libraries.end(),
                            Credits::instance().libraries.begin()));
+}
+
+TEST(Credits, FirstUseFromManyThreadsMakesOneList) {
+    constexpr int threadCount = 8;
+    std::latch start(threadCount);
+    std::vector<const Credits*> seen(threadCount);
+    std::vector<std::size_t> sizes(threadCount);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < threadCount; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            seen[i] = &Credits::instance();
+            sizes[i] = seen[i]->libraries.size();
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < threadCount; ++i) {
+        EXPECT_EQ(seen[i], seen[0]);
+        EXPECT_EQ(sizes[i], Credits::addCoreLibraries().libraries.size());
+    }
 }
 
 TEST(Credits, BuiltInListsReadBackAsTheyWereWritten) {
