@@ -63,6 +63,19 @@ TEST(FileRecords, DefaultsWriteTheGoldenJson) {
         {"Versions", [] { return writeText(model::Versions()); },
          R"({"availableChannels": [],
              "core": {"commit": "", "name": "", "time": "", "updateAvailable": false}})"},
+        {"Versions with a bootstrap and an update found",
+         [] {
+             model::Versions versions;
+             versions.core.updateAvailable = true;
+             versions.core.upstreamVersion = "2.1.14000";
+             versions.bootstrap = model::VersionInfo("1.0.7", "abc", "2020-03-01T10:00:00Z");
+             return writeText(versions);
+         },
+         R"({"availableChannels": [],
+             "bootstrap": {"commit": "abc", "name": "1.0.7", "time": "2020-03-01T10:00:00Z",
+                           "updateAvailable": false},
+             "core": {"commit": "", "name": "", "time": "", "updateAvailable": true,
+                      "upstreamVersion": "2.1.14000"}})"},
         {"Credits", [] { return writeText(Credits()); }, R"({"libraries": []})"},
         {"CreditsLibrary", [] { return writeText(CreditsLibrary()); },
          R"({"license": "", "name": "", "url": "", "version": ""})"},
