@@ -3,7 +3,7 @@
 // reads "deviceId", "updateStrategy" and "channel" from the same file.
 
 #include "common/src/reflection/Reflection.h"
-#include "launcher/core/model/SelectionStrategyJson.h"
+#include "common/src/vashel/ReleaseSelection.h"
 
 #include <cstdint>
 #include <optional>

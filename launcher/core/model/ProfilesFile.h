@@ -3,9 +3,9 @@
 // configurations, stored accounts and selected account.
 
 #include "common/src/reflection/Reflection.h"
+#include "common/src/vashel/ReleaseSelection.h"
 #include "launcher/core/model/JavaConfiguration.h"
 #include "launcher/core/model/ModelEnums.h"
-#include "launcher/core/model/SelectionStrategyJson.h"
 
 #include <cstdint>
 #include <map>

@@ -1,10 +1,10 @@
+#include "common/src/vashel/ReleaseSelection.h"
 #include "launcher/core/model/DownloadQueue.h"
 #include "launcher/core/model/GameInstances.h"
 #include "launcher/core/model/GameVersions.h"
 #include "launcher/core/model/LaunchError.h"
 #include "launcher/core/model/ProductInfo.h"
 #include "launcher/core/model/RegisterModelTypes.h"
-#include "launcher/core/model/SelectionStrategyJson.h"
 #include "tests/launcher/core/model/JsonTestSupport.h"
 
 #include <gtest/gtest.h>
