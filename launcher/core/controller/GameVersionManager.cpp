@@ -2,13 +2,15 @@
 
 #include "common/src/net/NetHandler.h"
 #include "common/src/net/NetRequest.h"
+#include "common/src/reflection/Json.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/text/time/Iso8601.h"
 #include "common/src/vashel/Sha1.h"
 #include "launcher/core/controller/IsoTime.h"
-#include "launcher/core/controller/VersionJson.h"
+#include "launcher/core/controller/VersionManifest.h"
 #include "launcher/core/game/launch/SafeNames.h"
 #include "launcher/core/model/ProfilesFile.h"
+#include "launcher/core/model/RegisterModelTypes.h"
 #include "launcher/core/utils/ModelDataStore.h"
 
 #include <algorithm>
@@ -46,18 +48,27 @@ void copyManifestEntry(const VersionManifestEntry& entry, GameVersionInfo& info)
     static_cast<VersionManifestEntry&>(info) = entry;
 }
 
+using ReadErrors = reflection::ErrorContext::Errors;
+
+template <typename T>
+ReadErrors readText(T& value, const std::string& text, const std::string& source) {
+    reflection::ErrorContext context(source);
+    reflection::readJsonText(value, text, context);
+    return context.errors();
+}
+
 // A parse error fails the file; members no field claims only warrant a line.
-bool reportReadErrors(const std::vector<JsonReadError>& errors, logging::LogLevel unknownLevel) {
+bool reportReadErrors(const ReadErrors& errors, logging::LogLevel unknownLevel) {
     bool valid = true;
-    for (const auto& error : errors) {
-        if (error.message == unknownKeyMessage) {
+    for (const auto& [path, message] : errors) {
+        if (message == "Unknown key") {
             if (unknownLevel == logging::LogLevel::Debug) {
-                LOG_DEBUG(game) << error.path << ": " << error.message;
+                LOG_DEBUG(game) << path << ": " << message;
             } else {
-                LOG_WARNING(game) << error.path << ": " << error.message;
+                LOG_WARNING(game) << path << ": " << message;
             }
         } else {
-            LOG_ERROR(game) << error.path << ": " << error.message;
+            LOG_ERROR(game) << path << ": " << message;
             valid = false;
         }
     }
@@ -109,6 +120,8 @@ GameVersionManager::GameVersionManager(fs::base_filesystem& filesystem, fs::path
       netQueue_(netQueue),
       settings_(std::move(settings)),
       lifetime_(std::make_shared<Lifetime>()) {
+    // Version files read through the leniency hooks this installs.
+    model::registerModelTypes();
     lifetime_->manager = this;
     registerConfiguredVersions();
     scanLocalVersions();
@@ -214,21 +227,21 @@ void GameVersionManager::scanLocalVersions() {
             continue;
         }
         LOG_INFO(game) << "Parsing version " << name;
-        const auto read = readGameVersion(text, file.native());
-        if (!reportReadErrors(read.errors, logging::LogLevel::Warning) ||
-            !namesAreSafe(read.value, file.native())) {
+        GameVersion read;
+        if (!reportReadErrors(readText(read, text, file.native()), logging::LogLevel::Warning) ||
+            !namesAreSafe(read, file.native())) {
             LOG_ERROR(game) << "Errors were present in " << file << ", skipping version";
             failed = true;
             continue;
         }
         auto& store = access.write();
-        updateLatest(store, read.value);
-        GameVersionInfo& info = store.versions[read.value.id];
-        static_cast<GameVersion&>(info) = read.value;
+        updateLatest(store, read);
+        GameVersionInfo& info = store.versions[read.id];
+        static_cast<GameVersion&>(info) = read;
         info.status = GameVersionStatus::LocalOnly;
         info.manifestHash = vashel::sha1Hex(text);
         info.hasManifest = true;
-        LOG_DEBUG(game) << "Found version " << read.value.id << " installation";
+        LOG_DEBUG(game) << "Found version " << read.id << " installation";
     }
     if (failed) {
         LOG_ERROR(game) << "Failed to parse one or more local versions";
@@ -259,10 +272,12 @@ void GameVersionManager::fetchVersionManifest() {
 
 bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::string& body) {
     LOG_INFO(game) << "Got available versions manifest from " << request.url;
-    const auto manifest = readVersionManifest(body, request.url);
-    if (!manifest.errors.empty()) {
-        for (const auto& error : manifest.errors) {
-            LOG_ERROR(game) << error.path << ": " << error.message;
+    model::tarvelund_java::VersionManifest manifest;
+    const ReadErrors errors = readText(manifest, body, request.url);
+    if (!errors.empty()) {
+        // Every error fails the manifest, "Unknown key" too.
+        for (const auto& [path, message] : errors) {
+            LOG_ERROR(game) << path << ": " << message;
         }
         LOG_ERROR(game) << "Available versions manifest could not be parsed!";
         return false;
@@ -270,7 +285,7 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
     auto ignore = [](const auto&) {};
     VersionsAccess access;
     auto& store = access.write();
-    for (const auto& entry : manifest.value.versions) {
+    for (const auto& entry : manifest.versions) {
         if (!launch::isSafePathComponent(entry.id)) {
             LOG_ERROR(game) << "Ignoring version with invalid id '" << entry.id
                             << "' in available versions manifest";
@@ -303,7 +318,7 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
             getVersion(entry.id, ignore, ignore);
         }
     }
-    for (const auto& [type, id] : manifest.value.latest) {
+    for (const auto& [type, id] : manifest.latest) {
         if (!launch::isSafePathComponent(id)) {
             LOG_ERROR(game) << "Ignoring latest " << type << " version with invalid id '" << id
                             << "' in available versions manifest";
@@ -373,13 +388,14 @@ bool GameVersionManager::onVersionManifest(NetRequest& request, const std::strin
         return false;
     }
     LOG_INFO(game) << "Got game version " << id << " manifest from " << request.url;
-    const auto read = readGameVersion(body, request.url);
+    GameVersion read;
+    const ReadErrors errors = readText(read, body, request.url);
     const std::string digest = vashel::sha1Hex(body);
     // The manifest names the file's SHA-1 in its address; a file that does not
     // match it is not the file the manifest published.
     const std::string expected = remoteHash(request.url);
-    bool valid = reportReadErrors(read.errors, logging::LogLevel::Debug) &&
-                 namesAreSafe(read.value, request.url);
+    bool valid =
+        reportReadErrors(errors, logging::LogLevel::Debug) && namesAreSafe(read, request.url);
     if (valid && launch::isSha1Hex(expected)) {
         std::string lower = expected;
         std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -397,7 +413,7 @@ bool GameVersionManager::onVersionManifest(NetRequest& request, const std::strin
     }
     VersionsAccess access;
     GameVersionInfo& info = access.write().versions[id];
-    static_cast<GameVersion&>(info) = read.value;
+    static_cast<GameVersion&>(info) = read;
     info.status = GameVersionStatus::Ready;
     info.manifestHash = digest;
     info.hasManifest = true;

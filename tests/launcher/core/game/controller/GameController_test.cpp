@@ -380,6 +380,11 @@ TEST_F(GameControllerTest, AGameThatCannotBeWatchedIsNotCountedAsRunning) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].error, model::LaunchErrors::CANT_MONITOR_GAME);
     EXPECT_TRUE(controller->canShutdown());
+    // The launch is no longer registered: a log window finds nothing to follow.
+    auto callbacks = parts->callbacksOf(id);
+    ASSERT_TRUE(callbacks);
+    controller->AttachLogConsumer(id, std::make_shared<LogConsumer>());
+    EXPECT_EQ(callbacks->consumer(), nullptr);
 }
 
 TEST_F(GameControllerTest, APreparationThatCannotStartIsAnInternalError) {

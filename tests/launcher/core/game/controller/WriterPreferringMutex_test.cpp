@@ -38,6 +38,10 @@ TEST(WriterPreferringMutex, AWaitingWriterKeepsNewReadersOut) {
         lateReaderIn = true;
         EXPECT_TRUE(writerIn.load());
     });
+    // A reader-preferring lock would let the late reader share the first
+    // reader's hold while the writer waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(lateReaderIn.load());
     lock.unlock_shared();
     writer.join();
     lateReader.join();
