@@ -111,7 +111,8 @@ void Sha1Cacher::load() {
         Entry entry;
         if (!parseLine(line, pathText, entry)) {
             table_.clear();
-            LOG_ERROR(file) << "Error reading cached SHA-1: " << line;
+            LOG_BREADCRUMB(Error, file) << "Error reading cached SHA-1: " << line;
+            REPORT_EVENT(Error) << "Failed to read sha1 line";
             return;
         }
         table_[vantor::filesystem::path(pathText)] = std::move(entry);

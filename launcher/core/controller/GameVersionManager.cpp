@@ -68,7 +68,7 @@ bool reportReadErrors(const ReadErrors& errors, logging::LogLevel unknownLevel) 
                 LOG_WARNING(game) << path << ": " << message;
             }
         } else {
-            LOG_ERROR(game) << path << ": " << message;
+            LOG_BREADCRUMB(Error, game) << path << ": " << message;
             valid = false;
         }
     }
@@ -78,7 +78,8 @@ bool reportReadErrors(const ReadErrors& errors, logging::LogLevel unknownLevel) 
 // Ids and names that later become folder and file names must stay inside them.
 bool namesAreSafe(const GameVersion& version, const std::string& source) {
     auto refuse = [&](const char* what, const std::string& value) {
-        LOG_ERROR(game) << "Refusing " << source << ": invalid " << what << " '" << value << "'";
+        LOG_BREADCRUMB(Error, game)
+            << "Refusing " << source << ": invalid " << what << " '" << value << "'";
         return false;
     };
     if (!launch::isSafePathComponent(version.id)) {
@@ -188,7 +189,8 @@ void GameVersionManager::scanLocalVersions() {
     std::error_code ec;
     auto listing = filesystem_.directory_iterator(folder, ec);
     if (!listing) {
-        LOG_ERROR(game) << "Can't read directory " << folder << ": " << ec.message();
+        LOG_BREADCRUMB(Error, game) << "Can't read directory " << folder << ": " << ec.message();
+        REPORT_EVENT(Error) << "Cant read directory";
         return;
     }
     VersionsAccess access;
@@ -198,14 +200,16 @@ void GameVersionManager::scanLocalVersions() {
     while (true) {
         if (!listing->next(ec, name)) {
             if (ec) {
-                LOG_ERROR(game) << "Can't read directory " << folder << ": " << ec.message();
+                LOG_BREADCRUMB(Error, game)
+                    << "Can't read directory " << folder << ": " << ec.message();
+                REPORT_EVENT(Error) << "Cant read directory";
                 return;
             }
             break;
         }
         const fs::path entry = folder / name;
         if (filesystem_.status(entry, ec).type != fs::file_type::directory) {
-            LOG_ERROR(game) << "Found an unexpected file " << name;
+            LOG_BREADCRUMB(Error, game) << "Found an unexpected file " << name;
             continue;
         }
         const fs::path file = entry / (name + ".json");
@@ -218,19 +222,22 @@ void GameVersionManager::scanLocalVersions() {
         }
         std::string text;
         if (const auto error = fs::load_file(filesystem_, file, text)) {
-            LOG_ERROR(game) << "Couldn't open version " << name << ": " << error.message();
+            LOG_BREADCRUMB(Error, game)
+                << "Couldn't open version " << name << ": " << error.message();
             failed = true;
             continue;
         }
         if (text.empty()) {
-            LOG_ERROR(game) << "Version " << name << " is empty?";
+            LOG_BREADCRUMB(Error, game) << "Version " << name << " is empty?";
             continue;
         }
         LOG_INFO(game) << "Parsing version " << name;
         GameVersion read;
         if (!reportReadErrors(readText(read, text, file.native()), logging::LogLevel::Warning) ||
             !namesAreSafe(read, file.native())) {
-            LOG_ERROR(game) << "Errors were present in " << file << ", skipping version";
+            LOG_BREADCRUMB(Error, game)
+                << "Errors were present in " << file << ", skipping version";
+            REPORT_EVENT(Error) << "Failed to parse local json files for versions";
             failed = true;
             continue;
         }
@@ -244,7 +251,8 @@ void GameVersionManager::scanLocalVersions() {
         LOG_DEBUG(game) << "Found version " << read.id << " installation";
     }
     if (failed) {
-        LOG_ERROR(game) << "Failed to parse one or more local versions";
+        LOG_BREADCRUMB(Error, game) << "Failed to parse one or more local versions";
+        REPORT_EVENT(Warning) << "Failed to parse one or more local versions";
     }
 }
 
@@ -258,7 +266,9 @@ void GameVersionManager::fetchVersionManifest() {
                 return NetHandler::FinishAction::Fail;
             }
             if (request.result.state != NetRequest::State::Succeeded) {
-                LOG_ERROR(game) << "Failed to get available versions manifest from " << request.url;
+                LOG_BREADCRUMB(Error, game)
+                    << "Failed to get available versions manifest from " << request.url;
+                REPORT_EVENT(Error) << "Failed to get available versions manifest from";
                 return NetHandler::FinishAction::Fail;
             }
             return lifetime->manager->onAvailableVersions(request, body)
@@ -277,7 +287,7 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
     if (!errors.empty()) {
         // Every error fails the manifest, "Unknown key" too.
         for (const auto& [path, message] : errors) {
-            LOG_ERROR(game) << path << ": " << message;
+            LOG_BREADCRUMB(Error, game) << path << ": " << message;
         }
         LOG_ERROR(game) << "Available versions manifest could not be parsed!";
         return false;
@@ -287,8 +297,8 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
     auto& store = access.write();
     for (const auto& entry : manifest.versions) {
         if (!launch::isSafePathComponent(entry.id)) {
-            LOG_ERROR(game) << "Ignoring version with invalid id '" << entry.id
-                            << "' in available versions manifest";
+            LOG_BREADCRUMB(Error, game) << "Ignoring version with invalid id '" << entry.id
+                                        << "' in available versions manifest";
             continue;
         }
         auto [found, created] = store.versions.try_emplace(entry.id);
@@ -320,8 +330,9 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
     }
     for (const auto& [type, id] : manifest.latest) {
         if (!launch::isSafePathComponent(id)) {
-            LOG_ERROR(game) << "Ignoring latest " << type << " version with invalid id '" << id
-                            << "' in available versions manifest";
+            LOG_BREADCRUMB(Error, game)
+                << "Ignoring latest " << type << " version with invalid id '" << id
+                << "' in available versions manifest";
             continue;
         }
         const auto current = store.latest.find(type);
@@ -383,7 +394,8 @@ bool GameVersionManager::onVersionManifest(NetRequest& request, const std::strin
                                            const std::string& id, const VersionCallback& onSuccess,
                                            const ErrorCallback& onError) {
     if (request.result.state != NetRequest::State::Succeeded) {
-        LOG_ERROR(game) << "Failed to get game version manifest from " << request.url;
+        LOG_BREADCRUMB(Error, game) << "Failed to get game version manifest from " << request.url;
+        REPORT_EVENT(Error) << "Failed to get game version manifest";
         onError("Failed to get game version manifest");
         return false;
     }
@@ -401,8 +413,8 @@ bool GameVersionManager::onVersionManifest(NetRequest& request, const std::strin
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (lower != digest) {
-            LOG_ERROR(game) << "Version file from " << request.url << " has SHA-1 " << digest
-                            << " instead of " << expected;
+            LOG_BREADCRUMB(Error, game) << "Version file from " << request.url << " has SHA-1 "
+                                        << digest << " instead of " << expected;
             valid = false;
         }
     }
@@ -439,8 +451,8 @@ void GameVersionManager::ensureParentVersionsFrom(const GameVersion& version,
     visited->push_back(version.id);
     const std::string parent = *version.inheritsFrom;
     if (std::find(visited->begin(), visited->end(), parent) != visited->end()) {
-        LOG_ERROR(game) << "Circular version dependency: " << parent << " while resolving "
-                        << visited->front();
+        LOG_BREADCRUMB(Error, game)
+            << "Circular version dependency: " << parent << " while resolving " << visited->front();
         onError("start.warning.circular_dependency");
         return;
     }
@@ -458,11 +470,13 @@ void GameVersionManager::saveVersionJson(const std::string& text, const std::str
     filesystem_.create_directories(file.parent_path(), ec);
     fs::file_handle handle = filesystem_.open_file(file, "w", ec);
     if (handle == nullptr) {
-        LOG_ERROR(game) << "Unable to open version file " << file;
+        LOG_BREADCRUMB(Error, game) << "Unable to open version file " << file;
+        REPORT_EVENT(Error) << "Unable to open version file ";
         return;
     }
     if (!filesystem_.write_file(handle, text.data(), text.size(), ec)) {
-        LOG_ERROR(game) << "Unable to write version file " << file;
+        LOG_BREADCRUMB(Error, game) << "Unable to write version file " << file;
+        REPORT_EVENT(Error) << "Unable to write version file";
     }
     filesystem_.close_file(handle, ec);
 }

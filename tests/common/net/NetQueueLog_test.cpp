@@ -3,6 +3,7 @@
 
 #include "tests/common/net/NetTestSupport.h"
 #include "tests/common/utils/logging/CapturedLines.h"
+#include "tests/common/utils/sentry/logsites/RecordingReceiver.h"
 
 #include <algorithm>
 #include <string>
@@ -183,4 +184,23 @@ TEST_F(NetQueueLog, AnUnexpectedFailureNamesItsResultAndSealsTheRequest) {
         sealed += line.find("[DATA") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(sealed, 1u);
+}
+
+TEST_F(NetQueueLog, ARefusedConnectionLeavesBreadcrumbsAndSendsNoEvent) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/nothing";
+    CapturedLines log;
+    RecordingReceiver receiver;
+    {
+        NetQueue queue(trusting(service));
+        runToEnd(queue, requestWithBuffer(url));
+    }
+    EXPECT_TRUE(receiver.events().empty()) << ::testing::PrintToString(receiver.events());
+    const auto breadcrumbs = receiver.breadcrumbs();
+    const auto noIp = std::find_if(breadcrumbs.begin(), breadcrumbs.end(), [](const auto& b) {
+        return b.message.ends_with(
+            "NetQueue: No ip address available. Error code 7, Url: 127.0.0.1");
+    });
+    ASSERT_NE(noIp, breadcrumbs.end()) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(noIp->level, 3);
+    EXPECT_EQ(noIp->category, static_cast<int>(logging::LogCategory::network));
 }

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/vashel/Sha1.h"
+#include "tests/common/utils/sentry/logsites/RecordingReceiver.h"
 #include "tests/common/vashel/TempFolder.h"
 
 namespace {
@@ -191,8 +194,24 @@ TEST(Sha1Cacher, ABrokenLineEmptiesTheWholeTable) {
         SCOPED_TRACE(text);
         TempFolder folder;
         folder.write("cache.sha1", text);
+        RecordingReceiver receiver;
         Sha1Cacher cache(fs(), folder.at("cache.sha1"));
         EXPECT_TRUE(cache.snapshot().empty());
+
+        // The report groups every bad cache under one text; the line's
+        // details stay in the breadcrumb.
+        const auto events = receiver.events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_TRUE(events[0].starts_with("[Error: Sha1Cacher.cpp(")) << events[0];
+        EXPECT_TRUE(events[0].ends_with(")] Failed to read sha1 line")) << events[0];
+        std::vector<std::string> errorBreadcrumbs;
+        for (const auto& breadcrumb : receiver.breadcrumbs()) {
+            if (breadcrumb.level == 3) {
+                errorBreadcrumbs.push_back(breadcrumb.message);
+            }
+        }
+        ASSERT_EQ(errorBreadcrumbs.size(), 1u);
+        EXPECT_NE(errorBreadcrumbs[0].find("] Error reading cached SHA-1: "), std::string::npos);
     }
 }
 

@@ -7,6 +7,7 @@
 //   LOG_PLAIN(Warning) << "...";                                 // no breadcrumb/event
 //   LOG_BREADCRUMB(Error, parsing) << "...";  // an Error line that leaves a breadcrumb
 //   LOG_EVENT(Warning, game) << "...";        // a Warning line that sends an event
+//   REPORT_EVENT(Error) << "Failed to read sha1 line";  // an event with no line
 //
 // LOG_DEBUG, LOG_INFO and LOG_WARNING leave a breadcrumb of their category for
 // the error reports, LOG_ERROR sends an error event (SentryLogSites.h); Debug
@@ -119,5 +120,11 @@ private:
 // Lines for the log alone: no breadcrumb, no event.
 #define LOG_PLAIN(level) VANTOR_LOG_AT(::logging::LogLevel::level)
 #define LOG_SENSITIVE(level) VANTOR_LOG_AT(::logging::LogLevel::level).markSensitive()
+// An event with a fixed text of its own, beside a site's line that only leaves
+// a breadcrumb: the reports group such events by the text, which the line's
+// changing details would split. It writes no line.
+#define REPORT_EVENT(level)                                                              \
+    ::sentry::SentryEventMessage(static_cast<int>(::logging::LogLevel::level), __FILE__, \
+                                 sizeof(__FILE__) - 1, __LINE__)
 
 #include "common/src/utils/sentry/SentryLogSites.h"

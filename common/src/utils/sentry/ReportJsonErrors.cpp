@@ -25,9 +25,7 @@ bool reportJsonErrors(const reflection::ErrorContext& context, const std::string
     }
     if (failed) {
         // An event of its own, without a log line: the lines above said it all.
-        SentryEventMessage(static_cast<int>(logging::LogLevel::Error), __FILE__,
-                           sizeof(__FILE__) - 1, __LINE__)
-            << "Failed json parsing";
+        REPORT_EVENT(Error) << "Failed json parsing";
     }
     return !failed;
 }

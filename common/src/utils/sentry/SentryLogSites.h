@@ -5,6 +5,7 @@
 //
 //   LOG_INFO(network) << "Connected";   // SentryBreadcrumbMessage + LogMessage
 //   LOG_ERROR(file) << "Lost " << p;    // SentryEventMessage + LogMessage
+//   REPORT_EVENT(Error) << "Lost";      // SentryEventMessage alone
 //
 // A record takes over the statement's log line (attach), collects the text,
 // and when the statement ends hands the finished line to the connected report

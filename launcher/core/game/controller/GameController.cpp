@@ -353,8 +353,8 @@ void GameController::onGameClosed(std::uint32_t instanceId,
 
 void GameController::expectMainThread(const char* operation) const {
     if (std::this_thread::get_id() != mainThread) {
-        LOG_ERROR(game) << "GameController::" << operation
-                        << " called off the browser's main thread";
+        LOG_BREADCRUMB(Error, game)
+            << "GameController::" << operation << " called off the browser's main thread";
     }
 }
 

@@ -365,7 +365,8 @@ void watchExit(std::shared_ptr<PosixProcess::ExitWatch> watch) {
     }
     siginfo_t info{};
     if (::waitid(P_PIDFD, static_cast<id_t>(watch->pidfd), &info, WEXITED) != 0) {
-        LOG_ERROR(thread) << "Couldn't read the exit of the process: " << errnoText(errno);
+        LOG_BREADCRUMB(Error, thread)
+            << "Couldn't read the exit of the process: " << errnoText(errno);
     }
     std::unique_lock lock(watch->mutex);
     watch->exited = true;

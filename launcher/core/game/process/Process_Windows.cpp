@@ -151,7 +151,8 @@ bool WindowsProcess::closeNamedHandle(HANDLE& handle, const char* name) {
     }
     bool closed = CloseHandle(handle) != FALSE;
     if (!closed) {
-        LOG_ERROR(thread) << "Couldn't close " << name << ": " << lastErrorText();
+        LOG_BREADCRUMB(Error, thread) << "Couldn't close " << name << ": " << lastErrorText();
+        REPORT_EVENT(Error) << "Failed to close process handle";
     }
     handle = INVALID_HANDLE_VALUE;
     return closed;
@@ -165,7 +166,9 @@ void WindowsProcess::unregisterCloseWait() {
     HANDLE completion = exitingProcess == this ? nullptr : INVALID_HANDLE_VALUE;
     if (!UnregisterWaitEx(close_callback_handle_, completion) &&
         GetLastError() != ERROR_IO_PENDING) {
-        LOG_ERROR(thread) << "Couldn't unregister close_callback_handle_: " << lastErrorText();
+        LOG_BREADCRUMB(Error, thread)
+            << "Couldn't unregister close_callback_handle_: " << lastErrorText();
+        REPORT_EVENT(Error) << "Failed to unregister close callback";
     }
     close_callback_handle_ = INVALID_HANDLE_VALUE;
 }
@@ -342,7 +345,7 @@ VOID CALLBACK WindowsProcess::onExitThunk(PVOID context, BOOLEAN) {
 void WindowsProcess::onExit() {
     DWORD exitCode = 0;
     if (!GetExitCodeProcess(process_handle_, &exitCode)) {
-        LOG_ERROR(thread) << "Couldn't read the exit code: " << lastErrorText();
+        LOG_BREADCRUMB(Error, thread) << "Couldn't read the exit code: " << lastErrorText();
     }
     LOG_INFO(thread) << "Finish any outstanding read/writes to the stdout stream";
     {
@@ -355,7 +358,9 @@ void WindowsProcess::onExit() {
                 std::error_code failure;
                 stdoutStream_->cancel(failure);
                 if (failure) {
-                    LOG_ERROR(thread) << "Failed to cancel game log pipe: " << failure.message();
+                    LOG_BREADCRUMB(Error, thread)
+                        << "Failed to cancel game log pipe: " << failure.message();
+                    REPORT_EVENT(Error) << "Failed to cancel game log pipe";
                 }
             });
             drainChanged_.wait(lock, [this] { return outputDrained_; });

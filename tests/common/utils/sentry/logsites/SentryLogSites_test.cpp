@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,29 @@ TEST(SentryLogSites, RecordWithoutLogLineReportsItsOwnHeader) {
     EXPECT_EQ(breadcrumbs[0].category, 16);
 }
 
+TEST(SentryLogSites, FixedTextEventBesideABreadcrumbLine) {
+    CapturedLines log;
+    RecordingReceiver receiver;
+    LOG_BREADCRUMB(Error, file) << "Error reading cached SHA-1: "
+                                << "bad line";
+    const int errorLine = __LINE__ + 1;
+    REPORT_EVENT(Error) << "Failed to read sha1 line";
+    const int warningLine = __LINE__ + 1;
+    REPORT_EVENT(Warning) << "Failed to parse one or more local versions";
+
+    ASSERT_EQ(log.lines().size(), 1u);
+    auto breadcrumbs = receiver.breadcrumbs();
+    ASSERT_EQ(breadcrumbs.size(), 1u);
+    EXPECT_EQ(breadcrumbs[0].message, log.lines()[0]);
+    EXPECT_EQ(breadcrumbs[0].level, 3);
+    EXPECT_EQ(receiver.events(),
+              (std::vector<std::string>{
+                  "[Error: SentryLogSites_test.cpp(" + std::to_string(errorLine) +
+                      ")] Failed to read sha1 line",
+                  "[Warning: SentryLogSites_test.cpp(" + std::to_string(warningLine) +
+                      ")] Failed to parse one or more local versions"}));
+}
+
 TEST(SentryLogSites, SuppressedThreadWritesPlainLines) {
     CapturedLines log;
     RecordingReceiver receiver;
@@ -117,6 +141,7 @@ TEST(SentryLogSites, SuppressedThreadWritesPlainLines) {
         sentry::ScopedReportSuppression quiet;
         LOG_INFO(network) << "sending a report";
         LOG_ERROR(network) << "report failed";
+        REPORT_EVENT(Error) << "Failed to send";
     }
     LOG_INFO(network) << "after";
     EXPECT_EQ(log.lines().size(), 3u);
@@ -129,6 +154,7 @@ TEST(SentryLogSites, WithoutReceiverStatementsOnlyLog) {
     CapturedLines log;
     LOG_INFO(startup) << "a";
     LOG_ERROR(startup) << "b";
+    REPORT_EVENT(Error) << "c";
     EXPECT_EQ(log.lines().size(), 2u);
 }
 
