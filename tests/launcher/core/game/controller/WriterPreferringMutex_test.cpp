@@ -50,6 +50,13 @@ TEST(WriterPreferringMutex, AWaitingWriterKeepsNewReadersOut) {
 
 TEST(WriterPreferringMutex, ReadersShareAndWritersExclude) {
     WriterPreferringMutex lock;
+    {
+        // Readers share while no writer waits. (With a writer waiting, a
+        // second read lock on the same thread would wait behind it for ever:
+        // the lock is not recursive.)
+        std::shared_lock first(lock);
+        std::shared_lock second(lock);
+    }
     int value = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -63,10 +70,6 @@ TEST(WriterPreferringMutex, ReadersShareAndWritersExclude) {
                 EXPECT_GE(value, 1);
             }
         });
-    }
-    {
-        std::shared_lock first(lock);
-        std::shared_lock second(lock);
     }
     for (auto& thread : threads) {
         thread.join();
