@@ -140,6 +140,24 @@ TEST(BinaryStream, HugeTruncatedCountAllocatesNothingAndSkipsToTheEnd) {
     EXPECT_TRUE(stream.atEnd());
 }
 
+TEST(BinaryStream, PaddingStopsAtTheLargestPayload) {
+    using VantorServicesTransport::kMaxPaddedStringLength;
+    BinaryStream largest;
+    largest.writeString(std::string(kMaxPaddedStringLength, 'x'));
+    const std::string count = largest.getAndReleaseData().substr(0, 3);
+
+    ReadOnlyBinaryStream padded(count + "ab", true);
+    const std::string text = padded.readString();
+    ASSERT_EQ(text.size(), kMaxPaddedStringLength);
+    EXPECT_EQ(text.substr(0, 3), std::string("ab\0", 3));
+
+    BinaryStream beyond;
+    beyond.writeString(std::string(kMaxPaddedStringLength + 1, 'x'));
+    ReadOnlyBinaryStream skipped(beyond.getAndReleaseData().substr(0, 3) + "ab", true);
+    EXPECT_EQ(skipped.readString(), "");
+    EXPECT_TRUE(skipped.atEnd());
+}
+
 TEST(BinaryStream, LongCountRunsOnWithShiftsModulo32) {
     // Six count bytes: the sixth group lands at bit 35 % 32 = 3.
     const std::string data = bytes("80 80 80 80 80 01") + "abcdefgh";
