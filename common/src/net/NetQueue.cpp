@@ -29,7 +29,7 @@ NetQueue::~NetQueue() {
     }
     if (d->worker.get_id() == std::this_thread::get_id()) {
         // Joining itself would deadlock; a handler dropped the last reference.
-        LOG_ERROR(network) << "NetQueue: destroyed on its own worker thread.";
+        LOG_BREADCRUMB(Error, network) << "NetQueue: destroyed on its own worker thread.";
         std::abort();
     }
     {
@@ -44,7 +44,7 @@ NetQueue::~NetQueue() {
 
 void NetQueue::enqueue(std::shared_ptr<NetRequest> request) {
     if (!request) {
-        LOG_ERROR(network) << "NetQueue: enqueue called without a request.";
+        LOG_BREADCRUMB(Error, network) << "NetQueue: enqueue called without a request.";
         return;
     }
     auto action = std::make_unique<NetAction>(std::move(request));

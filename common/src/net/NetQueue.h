@@ -14,6 +14,7 @@
 
 #include "common/src/net/NetRequest.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ struct NetQueueSettings {
     // provider cannot always reach.
     bool dumpFailedRequests = true;
     bool skipRevocationChecksOnSchannel = false;
+    // Runs first on the worker thread when it starts, before any transfer; the
+    // error-report client marks its own worker so that the failures of sending
+    // a report never become reports themselves.
+    std::function<void()> workerStarted;
 };
 
 struct NetQueuePrivate;

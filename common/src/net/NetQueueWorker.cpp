@@ -19,13 +19,16 @@ void completeRequest(NetRequest& request) {
         request.completion.set_value();
     } catch (const std::future_error&) {
         // Only a request handed to the queue again after it had finished gets here.
-        LOG_ERROR(network) << "NetQueue: request finished twice: " << request.url;
+        LOG_BREADCRUMB(Error, network) << "NetQueue: request finished twice: " << request.url;
     }
 }
 
 }  // namespace
 
 void NetQueuePrivate::threadFn() {
+    if (settings.workerStarted) {
+        settings.workerStarted();
+    }
     LOG_INFO(network) << "NetQueue: worker thread started.";
     multi = http::multiInit();
     int running = 0;
@@ -95,7 +98,7 @@ void NetQueuePrivate::startAction(std::unique_ptr<NetAction> action) {
 void NetQueuePrivate::failWithoutTransfer(std::unique_ptr<NetAction> action,
                                           const std::string& reason) {
     NetRequest& request = *action->request;
-    LOG_ERROR(network) << reason << ": " << request.url;
+    LOG_BREADCRUMB(Error, network) << reason << ": " << request.url;
     request.result.state = NetRequest::State::Failed;
     request.result.httpCode = 0;
     request.result.errorText = reason;
@@ -105,20 +108,22 @@ void NetQueuePrivate::failWithoutTransfer(std::unique_ptr<NetAction> action,
 
 void NetQueuePrivate::finishMessage(const CURLMsg& message) {
     if (message.msg != CURLMSG_DONE) {
-        LOG_ERROR(network) << "NetQueue: Unrecognized CURL message: "
-                           << static_cast<int>(message.msg);
+        LOG_BREADCRUMB(Error, network)
+            << "NetQueue: Unrecognized CURL message: " << static_cast<int>(message.msg);
+        REPORT_EVENT(Error) << "Unrecognized CURL message";
         return;
     }
     if (message.easy_handle == nullptr) {
-        LOG_ERROR(network) << "NetQueue: CURL message handler called with no handle: "
-                           << static_cast<int>(message.msg);
+        LOG_BREADCRUMB(Error, network) << "NetQueue: CURL message handler called with no handle: "
+                                       << static_cast<int>(message.msg);
+        REPORT_EVENT(Error) << "CURL message handler called with no handle";
         return;
     }
     void* data = nullptr;
     http::getPointer(message.easy_handle, CURLINFO_PRIVATE, &data);
     auto found = active.find(static_cast<const NetAction*>(data));
     if (found == active.end()) {
-        LOG_ERROR(network) << "NetQueue: CURL message for an unknown transfer.";
+        LOG_BREADCRUMB(Error, network) << "NetQueue: CURL message for an unknown transfer.";
         return;
     }
     std::unique_ptr<NetAction> action = std::move(found->second);
@@ -132,8 +137,8 @@ void NetQueuePrivate::finishMessage(const CURLMsg& message) {
         *ip != '\0') {
         LOG_INFO(network) << "NetQueue: Primary ip: " << ip << ", Url: " << host;
     } else {
-        LOG_ERROR(network) << "NetQueue: No ip address available. Error code "
-                           << static_cast<int>(code) << ", Url: " << host;
+        LOG_BREADCRUMB(Error, network) << "NetQueue: No ip address available. Error code "
+                                       << static_cast<int>(code) << ", Url: " << host;
     }
     long httpCode = 0;
     http::getLong(action->transfer, CURLINFO_RESPONSE_CODE, &httpCode);

@@ -1,7 +1,8 @@
 #pragma once
 // The current tree of a component folder, its files hashed on eight
 // "sha1_worker" threads through the SHA-1 cache. Called on one thread; the
-// pool and the cache live for the call.
+// pool and the cache live for the call, and the pool is started only when a
+// file's cached digest is not current.
 
 #include <string>
 #include <system_error>

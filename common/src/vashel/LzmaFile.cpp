@@ -118,7 +118,8 @@ bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs, const path& sourc
         std::error_code removeError;
         fs.remove_file(temporary, removeError);
     }
-    LOG_ERROR(file) << "Failed to unpack " << source << " into " << destination << ": " << error;
+    LOG_BREADCRUMB(Error, file) << "Failed to unpack " << source << " into " << destination << ": "
+                                << error;
     return false;
 }
 

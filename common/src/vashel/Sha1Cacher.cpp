@@ -1,7 +1,10 @@
 #include "common/src/vashel/Sha1Cacher.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/src/utils/logging/Log.h"
 #include "common/src/vashel/FileDigest.h"
@@ -46,6 +49,28 @@ bool parseLine(std::string_view line, std::string& pathText, Sha1Cacher::Entry& 
     return error == std::errc() && stop == end && begin != end;
 }
 
+// A text whose byte order is the path order, so that sorting compares flat
+// texts instead of paths component by component: the root and each
+// component end in two zero bytes, and a zero byte inside them is written as
+// zero and one, so a part that ends sorts before one that goes on.
+std::string orderKey(const vantor::filesystem::path& file) {
+    std::string key;
+    auto add = [&key](const std::string& part) {
+        for (const char c : part) {
+            key += c;
+            if (c == '\0') {
+                key += '\1';
+            }
+        }
+        key.append(2, '\0');
+    };
+    add(file.root());
+    for (const std::string& component : file.components()) {
+        add(component);
+    }
+    return key;
+}
+
 }  // namespace
 
 Sha1Cacher::Sha1Cacher(vantor::filesystem::base_filesystem& fs, vantor::filesystem::path cachePath)
@@ -86,7 +111,8 @@ void Sha1Cacher::load() {
         Entry entry;
         if (!parseLine(line, pathText, entry)) {
             table_.clear();
-            LOG_ERROR(file) << "Error reading cached SHA-1: " << line;
+            LOG_BREADCRUMB(Error, file) << "Error reading cached SHA-1: " << line;
+            REPORT_EVENT(Error) << "Failed to read sha1 line";
             return;
         }
         table_[vantor::filesystem::path(pathText)] = std::move(entry);
@@ -95,19 +121,17 @@ void Sha1Cacher::load() {
 }
 
 std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
-    Entry remembered;
-    bool known = false;
-    {
-        const std::shared_lock<std::shared_mutex> guard(lock_);
-        if (const auto found = table_.find(file); found != table_.end()) {
-            remembered = found->second;
-            known = true;
-        }
-    }
     std::error_code ec;
     const std::int64_t time = fs_.last_write_time(file, ec).time_since_epoch().count();
-    if (known && !ec && time == remembered.lastWriteTime) {
-        return remembered.sha1;
+    return get(file, ec ? std::nullopt : std::optional<std::int64_t>(time));
+}
+
+std::string Sha1Cacher::get(const vantor::filesystem::path& file,
+                            std::optional<std::int64_t> lastWriteTime) {
+    if (lastWriteTime) {
+        if (std::optional<std::string> sha1 = current(file, *lastWriteTime)) {
+            return std::move(*sha1);
+        }
     }
     const auto sha1 = vashel::sha1_of_file(fs_, file);
     const std::lock_guard<std::shared_mutex> guard(lock_);
@@ -116,14 +140,24 @@ std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
         changed_ = table_.erase(file) > 0 || changed_;
         return {};
     }
-    if (ec) {
+    if (!lastWriteTime) {
         // Without a time the digest could never be checked for staleness.
         changed_ = table_.erase(file) > 0 || changed_;
     } else {
-        table_[file] = Entry{*sha1, time};
+        table_[file] = Entry{*sha1, *lastWriteTime};
         changed_ = true;
     }
     return *sha1;
+}
+
+std::optional<std::string> Sha1Cacher::current(const vantor::filesystem::path& file,
+                                               std::int64_t lastWriteTime) const {
+    const std::shared_lock<std::shared_mutex> guard(lock_);
+    const auto found = table_.find(file);
+    if (found == table_.end() || found->second.lastWriteTime != lastWriteTime) {
+        return std::nullopt;
+    }
+    return found->second.sha1;
 }
 
 void Sha1Cacher::save() {
@@ -131,8 +165,16 @@ void Sha1Cacher::save() {
     if (!changed_) {
         return;
     }
+    std::vector<std::pair<std::string, const decltype(table_)::value_type*>> ordered;
+    ordered.reserve(table_.size());
+    for (const auto& item : table_) {
+        ordered.emplace_back(orderKey(item.first), &item);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
-    for (const auto& [file, entry] : table_) {
+    for (const auto& [key, item] : ordered) {
+        const auto& [file, entry] = *item;
         text += file.generic_string();
         text += kSeparator;
         text += entry.sha1;
@@ -159,5 +201,5 @@ void Sha1Cacher::save() {
 
 Sha1Cacher::Table Sha1Cacher::snapshot() const {
     const std::lock_guard<std::shared_mutex> guard(lock_);
-    return table_;
+    return Table(table_.begin(), table_.end());
 }

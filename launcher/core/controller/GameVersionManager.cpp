@@ -2,13 +2,15 @@
 
 #include "common/src/net/NetHandler.h"
 #include "common/src/net/NetRequest.h"
+#include "common/src/reflection/Json.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/text/time/Iso8601.h"
 #include "common/src/vashel/Sha1.h"
 #include "launcher/core/controller/IsoTime.h"
-#include "launcher/core/controller/VersionJson.h"
+#include "launcher/core/controller/VersionManifest.h"
 #include "launcher/core/game/launch/SafeNames.h"
 #include "launcher/core/model/ProfilesFile.h"
+#include "launcher/core/model/RegisterModelTypes.h"
 #include "launcher/core/utils/ModelDataStore.h"
 
 #include <algorithm>
@@ -46,18 +48,27 @@ void copyManifestEntry(const VersionManifestEntry& entry, GameVersionInfo& info)
     static_cast<VersionManifestEntry&>(info) = entry;
 }
 
+using ReadErrors = reflection::ErrorContext::Errors;
+
+template <typename T>
+ReadErrors readText(T& value, const std::string& text, const std::string& source) {
+    reflection::ErrorContext context(source);
+    reflection::readJsonText(value, text, context);
+    return context.errors();
+}
+
 // A parse error fails the file; members no field claims only warrant a line.
-bool reportReadErrors(const std::vector<JsonReadError>& errors, logging::LogLevel unknownLevel) {
+bool reportReadErrors(const ReadErrors& errors, logging::LogLevel unknownLevel) {
     bool valid = true;
-    for (const auto& error : errors) {
-        if (error.message == unknownKeyMessage) {
+    for (const auto& [path, message] : errors) {
+        if (message == "Unknown key") {
             if (unknownLevel == logging::LogLevel::Debug) {
-                LOG_DEBUG(game) << error.path << ": " << error.message;
+                LOG_DEBUG(game) << path << ": " << message;
             } else {
-                LOG_WARNING(game) << error.path << ": " << error.message;
+                LOG_WARNING(game) << path << ": " << message;
             }
         } else {
-            LOG_ERROR(game) << error.path << ": " << error.message;
+            LOG_BREADCRUMB(Error, game) << path << ": " << message;
             valid = false;
         }
     }
@@ -67,7 +78,8 @@ bool reportReadErrors(const std::vector<JsonReadError>& errors, logging::LogLeve
 // Ids and names that later become folder and file names must stay inside them.
 bool namesAreSafe(const GameVersion& version, const std::string& source) {
     auto refuse = [&](const char* what, const std::string& value) {
-        LOG_ERROR(game) << "Refusing " << source << ": invalid " << what << " '" << value << "'";
+        LOG_BREADCRUMB(Error, game)
+            << "Refusing " << source << ": invalid " << what << " '" << value << "'";
         return false;
     };
     if (!launch::isSafePathComponent(version.id)) {
@@ -109,6 +121,8 @@ GameVersionManager::GameVersionManager(fs::base_filesystem& filesystem, fs::path
       netQueue_(netQueue),
       settings_(std::move(settings)),
       lifetime_(std::make_shared<Lifetime>()) {
+    // Version files read through the leniency hooks this installs.
+    model::registerModelTypes();
     lifetime_->manager = this;
     registerConfiguredVersions();
     scanLocalVersions();
@@ -175,7 +189,8 @@ void GameVersionManager::scanLocalVersions() {
     std::error_code ec;
     auto listing = filesystem_.directory_iterator(folder, ec);
     if (!listing) {
-        LOG_ERROR(game) << "Can't read directory " << folder << ": " << ec.message();
+        LOG_BREADCRUMB(Error, game) << "Can't read directory " << folder << ": " << ec.message();
+        REPORT_EVENT(Error) << "Cant read directory";
         return;
     }
     VersionsAccess access;
@@ -185,14 +200,16 @@ void GameVersionManager::scanLocalVersions() {
     while (true) {
         if (!listing->next(ec, name)) {
             if (ec) {
-                LOG_ERROR(game) << "Can't read directory " << folder << ": " << ec.message();
+                LOG_BREADCRUMB(Error, game)
+                    << "Can't read directory " << folder << ": " << ec.message();
+                REPORT_EVENT(Error) << "Cant read directory";
                 return;
             }
             break;
         }
         const fs::path entry = folder / name;
         if (filesystem_.status(entry, ec).type != fs::file_type::directory) {
-            LOG_ERROR(game) << "Found an unexpected file " << name;
+            LOG_BREADCRUMB(Error, game) << "Found an unexpected file " << name;
             continue;
         }
         const fs::path file = entry / (name + ".json");
@@ -205,33 +222,37 @@ void GameVersionManager::scanLocalVersions() {
         }
         std::string text;
         if (const auto error = fs::load_file(filesystem_, file, text)) {
-            LOG_ERROR(game) << "Couldn't open version " << name << ": " << error.message();
+            LOG_BREADCRUMB(Error, game)
+                << "Couldn't open version " << name << ": " << error.message();
             failed = true;
             continue;
         }
         if (text.empty()) {
-            LOG_ERROR(game) << "Version " << name << " is empty?";
+            LOG_BREADCRUMB(Error, game) << "Version " << name << " is empty?";
             continue;
         }
         LOG_INFO(game) << "Parsing version " << name;
-        const auto read = readGameVersion(text, file.native());
-        if (!reportReadErrors(read.errors, logging::LogLevel::Warning) ||
-            !namesAreSafe(read.value, file.native())) {
-            LOG_ERROR(game) << "Errors were present in " << file << ", skipping version";
+        GameVersion read;
+        if (!reportReadErrors(readText(read, text, file.native()), logging::LogLevel::Warning) ||
+            !namesAreSafe(read, file.native())) {
+            LOG_BREADCRUMB(Error, game)
+                << "Errors were present in " << file << ", skipping version";
+            REPORT_EVENT(Error) << "Failed to parse local json files for versions";
             failed = true;
             continue;
         }
         auto& store = access.write();
-        updateLatest(store, read.value);
-        GameVersionInfo& info = store.versions[read.value.id];
-        static_cast<GameVersion&>(info) = read.value;
+        updateLatest(store, read);
+        GameVersionInfo& info = store.versions[read.id];
+        static_cast<GameVersion&>(info) = read;
         info.status = GameVersionStatus::LocalOnly;
         info.manifestHash = vashel::sha1Hex(text);
         info.hasManifest = true;
-        LOG_DEBUG(game) << "Found version " << read.value.id << " installation";
+        LOG_DEBUG(game) << "Found version " << read.id << " installation";
     }
     if (failed) {
-        LOG_ERROR(game) << "Failed to parse one or more local versions";
+        LOG_BREADCRUMB(Error, game) << "Failed to parse one or more local versions";
+        REPORT_EVENT(Warning) << "Failed to parse one or more local versions";
     }
 }
 
@@ -245,7 +266,9 @@ void GameVersionManager::fetchVersionManifest() {
                 return NetHandler::FinishAction::Fail;
             }
             if (request.result.state != NetRequest::State::Succeeded) {
-                LOG_ERROR(game) << "Failed to get available versions manifest from " << request.url;
+                LOG_BREADCRUMB(Error, game)
+                    << "Failed to get available versions manifest from " << request.url;
+                REPORT_EVENT(Error) << "Failed to get available versions manifest from";
                 return NetHandler::FinishAction::Fail;
             }
             return lifetime->manager->onAvailableVersions(request, body)
@@ -259,10 +282,12 @@ void GameVersionManager::fetchVersionManifest() {
 
 bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::string& body) {
     LOG_INFO(game) << "Got available versions manifest from " << request.url;
-    const auto manifest = readVersionManifest(body, request.url);
-    if (!manifest.errors.empty()) {
-        for (const auto& error : manifest.errors) {
-            LOG_ERROR(game) << error.path << ": " << error.message;
+    model::tarvelund_java::VersionManifest manifest;
+    const ReadErrors errors = readText(manifest, body, request.url);
+    if (!errors.empty()) {
+        // Every error fails the manifest, "Unknown key" too.
+        for (const auto& [path, message] : errors) {
+            LOG_BREADCRUMB(Error, game) << path << ": " << message;
         }
         LOG_ERROR(game) << "Available versions manifest could not be parsed!";
         return false;
@@ -270,10 +295,10 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
     auto ignore = [](const auto&) {};
     VersionsAccess access;
     auto& store = access.write();
-    for (const auto& entry : manifest.value.versions) {
+    for (const auto& entry : manifest.versions) {
         if (!launch::isSafePathComponent(entry.id)) {
-            LOG_ERROR(game) << "Ignoring version with invalid id '" << entry.id
-                            << "' in available versions manifest";
+            LOG_BREADCRUMB(Error, game) << "Ignoring version with invalid id '" << entry.id
+                                        << "' in available versions manifest";
             continue;
         }
         auto [found, created] = store.versions.try_emplace(entry.id);
@@ -303,10 +328,11 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
             getVersion(entry.id, ignore, ignore);
         }
     }
-    for (const auto& [type, id] : manifest.value.latest) {
+    for (const auto& [type, id] : manifest.latest) {
         if (!launch::isSafePathComponent(id)) {
-            LOG_ERROR(game) << "Ignoring latest " << type << " version with invalid id '" << id
-                            << "' in available versions manifest";
+            LOG_BREADCRUMB(Error, game)
+                << "Ignoring latest " << type << " version with invalid id '" << id
+                << "' in available versions manifest";
             continue;
         }
         const auto current = store.latest.find(type);
@@ -368,25 +394,27 @@ bool GameVersionManager::onVersionManifest(NetRequest& request, const std::strin
                                            const std::string& id, const VersionCallback& onSuccess,
                                            const ErrorCallback& onError) {
     if (request.result.state != NetRequest::State::Succeeded) {
-        LOG_ERROR(game) << "Failed to get game version manifest from " << request.url;
+        LOG_BREADCRUMB(Error, game) << "Failed to get game version manifest from " << request.url;
+        REPORT_EVENT(Error) << "Failed to get game version manifest";
         onError("Failed to get game version manifest");
         return false;
     }
     LOG_INFO(game) << "Got game version " << id << " manifest from " << request.url;
-    const auto read = readGameVersion(body, request.url);
+    GameVersion read;
+    const ReadErrors errors = readText(read, body, request.url);
     const std::string digest = vashel::sha1Hex(body);
     // The manifest names the file's SHA-1 in its address; a file that does not
     // match it is not the file the manifest published.
     const std::string expected = remoteHash(request.url);
-    bool valid = reportReadErrors(read.errors, logging::LogLevel::Debug) &&
-                 namesAreSafe(read.value, request.url);
+    bool valid =
+        reportReadErrors(errors, logging::LogLevel::Debug) && namesAreSafe(read, request.url);
     if (valid && launch::isSha1Hex(expected)) {
         std::string lower = expected;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (lower != digest) {
-            LOG_ERROR(game) << "Version file from " << request.url << " has SHA-1 " << digest
-                            << " instead of " << expected;
+            LOG_BREADCRUMB(Error, game) << "Version file from " << request.url << " has SHA-1 "
+                                        << digest << " instead of " << expected;
             valid = false;
         }
     }
@@ -397,7 +425,7 @@ bool GameVersionManager::onVersionManifest(NetRequest& request, const std::strin
     }
     VersionsAccess access;
     GameVersionInfo& info = access.write().versions[id];
-    static_cast<GameVersion&>(info) = read.value;
+    static_cast<GameVersion&>(info) = read;
     info.status = GameVersionStatus::Ready;
     info.manifestHash = digest;
     info.hasManifest = true;
@@ -423,8 +451,8 @@ void GameVersionManager::ensureParentVersionsFrom(const GameVersion& version,
     visited->push_back(version.id);
     const std::string parent = *version.inheritsFrom;
     if (std::find(visited->begin(), visited->end(), parent) != visited->end()) {
-        LOG_ERROR(game) << "Circular version dependency: " << parent << " while resolving "
-                        << visited->front();
+        LOG_BREADCRUMB(Error, game)
+            << "Circular version dependency: " << parent << " while resolving " << visited->front();
         onError("start.warning.circular_dependency");
         return;
     }
@@ -442,11 +470,13 @@ void GameVersionManager::saveVersionJson(const std::string& text, const std::str
     filesystem_.create_directories(file.parent_path(), ec);
     fs::file_handle handle = filesystem_.open_file(file, "w", ec);
     if (handle == nullptr) {
-        LOG_ERROR(game) << "Unable to open version file " << file;
+        LOG_BREADCRUMB(Error, game) << "Unable to open version file " << file;
+        REPORT_EVENT(Error) << "Unable to open version file ";
         return;
     }
     if (!filesystem_.write_file(handle, text.data(), text.size(), ec)) {
-        LOG_ERROR(game) << "Unable to write version file " << file;
+        LOG_BREADCRUMB(Error, game) << "Unable to write version file " << file;
+        REPORT_EVENT(Error) << "Unable to write version file";
     }
     filesystem_.close_file(handle, ec);
 }

@@ -49,7 +49,8 @@ JavaGameController::resolveVersionForConfiguration(const std::string& configurat
     const auto& versions = both.read<GameVersions>();
     const auto found = profiles.find(configurationId);
     if (found == profiles.end()) {
-        LOG_ERROR(game) << "Invalid configuration id " << configurationId;
+        LOG_BREADCRUMB(Error, game) << "Invalid configuration id " << configurationId;
+        REPORT_EVENT(Error) << "Invalid configuration id";
         return std::string("Invalid configuration id");
     }
     const TarvelundJavaConfiguration& configuration = found->second;
@@ -62,14 +63,17 @@ JavaGameController::resolveVersionForConfiguration(const std::string& configurat
         const std::string releaseType = versionSpec.substr(latestPrefixLength);
         const auto latest = versions.latest.find(releaseType);
         if (latest == versions.latest.end()) {
-            LOG_ERROR(game) << "Unknown latest version for type " << releaseType;
+            LOG_BREADCRUMB(Error, game) << "Unknown latest version for type " << releaseType;
+            REPORT_EVENT(Error) << "Unknown latest version for type";
             return std::string("Invalid version type");
         }
         versionId = latest->second;
     } else if (configuration.lastVersionId) {
         versionId = *configuration.lastVersionId;
     } else {
-        LOG_ERROR(game) << "Unable to determine version for configuration " << configuration.name;
+        LOG_BREADCRUMB(Error, game)
+            << "Unable to determine version for configuration " << configuration.name;
+        REPORT_EVENT(Error) << "Unable to determine version for configuration";
         return std::string("No such configuration");
     }
     const auto version = versions.versions.find(versionId);
@@ -88,8 +92,9 @@ std::optional<std::string> JavaGameController::resolveInheritance(
     const GameVersionInfo* current = &version;
     while (true) {
         if (std::find(visited.begin(), visited.end(), current->id) != visited.end()) {
-            LOG_ERROR(game) << "Circular version dependency: " << current->id << " while resolving "
-                            << version.id;
+            LOG_BREADCRUMB(Error, game) << "Circular version dependency: " << current->id
+                                        << " while resolving " << version.id;
+            REPORT_EVENT(Error) << "Circular version dependency found";
             return "start.warning.circular_dependency";
         }
         if (current->minimumLauncherVersion > launcherVersionSupported) {
@@ -102,8 +107,10 @@ std::optional<std::string> JavaGameController::resolveInheritance(
         }
         const auto parent = versions.find(*current->inheritsFrom);
         if (parent == versions.end()) {
-            LOG_ERROR(game) << "Version " << *current->inheritsFrom << " inherited from version "
-                            << current->id << " does not exist while resolving " << version.id;
+            LOG_BREADCRUMB(Error, game)
+                << "Version " << *current->inheritsFrom << " inherited from version " << current->id
+                << " does not exist while resolving " << version.id;
+            REPORT_EVENT(Error) << "Version has unknown parent";
             return "start.warning.unknown_parent";
         }
         current = &parent->second;
@@ -186,7 +193,8 @@ void JavaGameController::launch(const std::string& configurationId,
         return;
     }
     if (!launchGameCallback_) {
-        LOG_ERROR(game) << "No game controller to launch configuration " << configurationId;
+        LOG_BREADCRUMB(Error, game)
+            << "No game controller to launch configuration " << configurationId;
         onError("No game controller");
         return;
     }

@@ -2,6 +2,7 @@
 // The version manifest of the metadata service: the newest version id per
 // release type and every published version.
 
+#include "common/src/reflection/Reflection.h"
 #include "launcher/core/model/VersionFile.h"
 
 #include <map>
@@ -16,3 +17,5 @@ struct VersionManifest {
 };
 
 }  // namespace model::tarvelund_java
+
+VANTOR_REFLECT_RECORD(model::tarvelund_java::VersionManifest, latest, versions)

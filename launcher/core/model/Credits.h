@@ -1,20 +1,5 @@
 #pragma once
-// The open-source notices: one entry per library the launcher is made of.
+// The "credits" model: the process's open-source notices. The record is the
+// notices list itself, so the store and the list cannot drift apart.
 
-#include <string>
-#include <vector>
-#include "common/src/reflection/Reflection.h"
-
-struct CreditsLibrary : reflection::ReflectedStruct {
-    std::string name;
-    std::string version;
-    std::string url;
-    std::string license;
-};
-
-struct Credits : reflection::ReflectedStruct {
-    std::vector<CreditsLibrary> libraries;
-};
-
-VANTOR_REFLECT_RECORD(CreditsLibrary, name, version, url, license)
-VANTOR_REFLECT_RECORD(Credits, libraries)
+#include "common/src/utils/buildinfo/Credits.h"

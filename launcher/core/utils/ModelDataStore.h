@@ -62,7 +62,8 @@ private:
             try {
                 unsubscribe(token_);
             } catch (const std::exception& e) {
-                LOG_ERROR(modeldata) << "Could not remove a model listener: " << e.what();
+                LOG_BREADCRUMB(Error, modeldata)
+                    << "Could not remove a model listener: " << e.what();
             }
         }
     }
@@ -192,7 +193,7 @@ private:
         try {
             snapshot = listeners_;
         } catch (const std::exception& e) {
-            LOG_ERROR(modeldata) << "Could not notify model listeners: " << e.what();
+            LOG_BREADCRUMB(Error, modeldata) << "Could not notify model listeners: " << e.what();
             return;
         }
         for (const auto& listener : snapshot) {
@@ -202,9 +203,10 @@ private:
             try {
                 listener->callback(value_);
             } catch (const std::exception& e) {
-                LOG_ERROR(modeldata) << "A model listener failed: " << e.what();
+                LOG_BREADCRUMB(Error, modeldata) << "A model listener failed: " << e.what();
             } catch (...) {
-                LOG_ERROR(modeldata) << "A model listener failed with an unknown exception";
+                LOG_BREADCRUMB(Error, modeldata)
+                    << "A model listener failed with an unknown exception";
             }
         }
     }

@@ -1,7 +1,9 @@
 #include "common/src/net/HttpLibraryTable.h"
 #include "common/src/utils/logging/LogDestinations.h"
 #include "tests/common/net/NetTestSupport.h"
+#include "tests/common/utils/logging/CapturedLines.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <iostream>
 
@@ -67,6 +69,7 @@ TEST_F(NetQueueLibraryRefusal, ARefusedPinOptionFailsTheRequestInsteadOfGoingOnU
     auto refused = requestWithBuffer(service.httpsUrl("/secret"));
     refused->pinnedKeys = {service.publicKeyPin()};
     auto unpinned = requestWithBuffer(service.httpsUrl("/secret"));
+    CapturedLines log;
     {
         SwappedSlot swap(httpLibraryTable().easySetopt, &setOptionWithoutPinning);
         NetQueue queue(trusting(service));
@@ -78,6 +81,16 @@ TEST_F(NetQueueLibraryRefusal, ARefusedPinOptionFailsTheRequestInsteadOfGoingOnU
     EXPECT_NE(refused->result.errorText.find("pinning"), std::string::npos);
     EXPECT_EQ(unpinned->result.state, NetRequest::State::Succeeded);
     EXPECT_EQ(service.requestCount("/secret"), 1u);
+    auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("[Error: ") &&
+                                       line.ends_with(
+                                           "] NetQueue: failed to pin certificates... "
+                                           "we are slightly less safe.");
+                            }),
+              1)
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(NetQueueLibraryRefusal, ARequestWithoutATransferStillFinishesAsFailed) {
@@ -109,8 +122,7 @@ TEST_F(NetQueueLibraryRefusal, DestroyingTheQueueOnItsOwnWorkerStopsTheProgram) 
             };
             // The log keeps its lines until a sink is set; the dying child's
             // last words must reach standard error.
-            logging::setupCustomLog(
-                [](std::string_view line) { std::cerr << line << std::endl; });
+            logging::setupCustomLog([](std::string_view line) { std::cerr << line << std::endl; });
             auto owner = std::make_shared<LastOwner>();
             owner->queue = NetQueue::create(trusting(service));
             auto request = std::make_shared<NetRequest>(service.httpUrl("/file"));

@@ -1,9 +1,5 @@
 #include "tests/common/net/NetTestSupport.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,18 +46,6 @@ struct Echo {
         return false;
     }
 };
-
-int closedPort() {
-    int socketFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socketFd);
-    return ntohs(address.sin_port);
-}
 
 class NetQueueTransfer : public NetQueueTest {
 protected:

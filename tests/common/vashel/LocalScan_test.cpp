@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/vashel/Sha1.h"
 #include "common/src/vashel/Sha1Cacher.h"
+#include "tests/common/utils/filesystem/fault_injecting_filesystem.h"
 #include "tests/common/vashel/TempFolder.h"
 
 namespace {
@@ -82,6 +84,79 @@ TEST(LocalScan, ManyFilesAreAllHashed) {
     for (const auto& [p, entry] : tree.files) {
         EXPECT_EQ(entry.sha1, vashel::sha1Hex(folder.read("c/" + p.generic_string())));
     }
+}
+
+TEST(LocalScan, ASecondScanTakesCurrentDigestsFromTheCache) {
+    TempFolder folder;
+    folder.write("c/kept", "kept content");
+    folder.write("c/d/touched", "old");
+    folder.write("c/d/unchanged", "same");
+    std::error_code ec;
+    ASSERT_TRUE(scan(folder, "c", ec).valid);
+
+    // Content changed under an unchanged time is not noticed: the cache answers.
+    const auto time = std::filesystem::last_write_time(folder / "c/kept");
+    folder.write("c/kept", "other content");
+    std::filesystem::last_write_time(folder / "c/kept", time);
+    folder.write("c/d/touched", "new");
+    std::filesystem::last_write_time(
+        folder / "c/d/touched",
+        std::filesystem::last_write_time(folder / "c/d/touched") + std::chrono::seconds(5));
+    const release tree = scan(folder, "c", ec);
+    ASSERT_TRUE(tree.valid);
+    ASSERT_EQ(tree.files.size(), 3u);
+    EXPECT_EQ(tree.files.at(path("kept")).sha1, vashel::sha1Hex("kept content"));
+    EXPECT_EQ(tree.files.at(path("kept")).size, 13u);
+    EXPECT_EQ(tree.files.at(path("d/touched")).sha1, vashel::sha1Hex("new"));
+    EXPECT_EQ(tree.files.at(path("d/unchanged")).sha1, vashel::sha1Hex("same"));
+    Sha1Cacher cache(vantor::filesystem::default_filesystem(), folder.at("cache.sha1"));
+    EXPECT_EQ(cache.snapshot().at(folder.at("c/d/touched")).sha1, vashel::sha1Hex("new"));
+}
+
+TEST(LocalScan, ExecutableFlagsComeFromTheCacheAnswerToo) {
+    TempFolder folder;
+    folder.write("c/run", "#!/bin/sh");
+    std::error_code ec;
+    ASSERT_FALSE(scan(folder, "c", ec).files.at(path("run")).executable);
+    // Permissions do not move the last-write time, so the digest stays cached.
+    std::filesystem::permissions(folder / "c/run", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    EXPECT_TRUE(scan(folder, "c", ec).files.at(path("run")).executable);
+}
+
+TEST(LocalScan, AFileWhoseSizeCannotBeReadStopsTheScan) {
+    TempFolder folder;
+    folder.write("c/a", "a");
+    vantor::filesystem::testing::fault_injecting_filesystem fs(
+        vantor::filesystem::default_filesystem());
+    fs.fail("file_size", std::errc::io_error, "a");
+    std::error_code ec;
+    testing::internal::CaptureStderr();
+    const release tree = vashel::scan_local_files(fs, folder.at("c"), folder.at("cache.sha1"), ec);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(tree.valid);
+    EXPECT_EQ(ec, std::errc::io_error);
+    EXPECT_TRUE(tree.files.empty());
+    EXPECT_EQ(messages.rfind("file_size failed with path ", 0), 0u) << messages;
+}
+
+TEST(LocalScan, AFileWithoutALastWriteTimeIsHashedEveryTime) {
+    TempFolder folder;
+    folder.write("c/a", "first");
+    vantor::filesystem::testing::fault_injecting_filesystem fs(
+        vantor::filesystem::default_filesystem());
+    fs.fail("last_write_time", std::errc::io_error);
+    std::error_code ec;
+    for (const char* content : {"first", "second"}) {
+        folder.write("c/a", content);
+        testing::internal::CaptureStderr();
+        const release tree =
+            vashel::scan_local_files(fs, folder.at("c"), folder.at("cache.sha1"), ec);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(tree.valid);
+        EXPECT_EQ(tree.files.at(path("a")).sha1, vashel::sha1Hex(content));
+    }
+    EXPECT_EQ(fs.calls("last_write_time"), 2);
 }
 
 TEST(LocalScan, MissingFolderGivesAnInvalidEmptyTree) {

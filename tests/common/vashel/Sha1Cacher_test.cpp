@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/vashel/Sha1.h"
+#include "tests/common/utils/sentry/logsites/RecordingReceiver.h"
 #include "tests/common/vashel/TempFolder.h"
 
 namespace {
@@ -59,6 +63,100 @@ TEST(Sha1Cacher, RemembersDigestsAcrossRestartsAndNoticesChanges) {
               vashel::sha1Hex("other content"));
 }
 
+TEST(Sha1Cacher, AGivenTimeIsUsedInsteadOfAskingForIt) {
+    TempFolder folder;
+    folder.write("f", "content");
+    const path file = folder.at("f");
+    Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+    EXPECT_EQ(cache.current(file, 42), std::nullopt);
+    EXPECT_EQ(cache.get(file, 42), vashel::sha1Hex("content"));
+    EXPECT_EQ(cache.snapshot().at(file).lastWriteTime, 42);
+    EXPECT_EQ(cache.current(file, 42), vashel::sha1Hex("content"));
+    EXPECT_EQ(cache.current(file, 43), std::nullopt);
+
+    // Only the exact time answers from the table; another one hashes again.
+    folder.write("f", "changed");
+    EXPECT_EQ(cache.get(file, 42), vashel::sha1Hex("content"));
+    EXPECT_EQ(cache.get(file, 43), vashel::sha1Hex("changed"));
+    EXPECT_EQ(cache.snapshot().at(file).lastWriteTime, 43);
+
+    // Without a time the digest is computed but cannot be kept.
+    EXPECT_EQ(cache.get(file, std::nullopt), vashel::sha1Hex("changed"));
+    EXPECT_TRUE(cache.snapshot().empty());
+}
+
+TEST(Sha1Cacher, LinesOutOfOrderOrRepeatedLoadLikeSortedOnes) {
+    TempFolder folder;
+    folder.write("cache.sha1",
+                 "b/y /#// 22 2\n"
+                 "a /#// 11 1\n"
+                 "b/y /#// 23 3\n"
+                 "c /#// 33 3\n"
+                 "c /#// 34 4\n"
+                 "b /#// 44 4\n");
+    Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+    const Sha1Cacher::Table table = cache.snapshot();
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table.at(path("a")).sha1, "11");
+    EXPECT_EQ(table.at(path("b")).sha1, "44");
+    EXPECT_EQ(table.at(path("b/y")).sha1, "23");
+    EXPECT_EQ(table.at(path("c")).lastWriteTime, 4);
+}
+
+TEST(Sha1Cacher, SavedOrderIsThePathOrderForAnyNames) {
+    // Names made of bytes that sort around the separator and the zero byte.
+    std::mt19937 random(11);
+    const std::string alphabet("ab-\0\x01\xff", 6);
+    std::string lines;
+    for (int i = 0; i < 300; ++i) {
+        std::string text = random() % 4 == 0 ? "/r" : "";
+        const int components = 1 + static_cast<int>(random() % 3);
+        for (int c = 0; c < components; ++c) {
+            if (!text.empty()) {
+                text += '/';
+            }
+            const int length = 1 + static_cast<int>(random() % 3);
+            for (int k = 0; k < length; ++k) {
+                text += alphabet[random() % alphabet.size()];
+            }
+        }
+        lines += text + " /#// x" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    }
+    TempFolder folder;
+    folder.write("f", "content");
+    folder.write("cache.sha1", lines);
+    Sha1Cacher::Table expected;
+    {
+        Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+        ASSERT_GT(cache.snapshot().size(), 100u);
+        cache.get(folder.at("f"), 1);
+        expected = cache.snapshot();
+    }
+    std::string written;
+    for (const auto& [file, entry] : expected) {
+        written += file.generic_string() + " /#// " + entry.sha1 + " " +
+                   std::to_string(entry.lastWriteTime) + "\n";
+    }
+    EXPECT_EQ(folder.read("cache.sha1"), written);
+}
+
+TEST(Sha1Cacher, SavedLinesComeInPathOrder) {
+    TempFolder folder;
+    folder.write("f", "content");
+    // Component order differs from text order: "a/b" comes before "a-b".
+    folder.write("cache.sha1",
+                 "c /#// 3 3\nab /#// 5 5\na-b /#// 4 4\nb/y /#// 2 2\na/b /#// 6 6\n"
+                 "b /#// 1 1\na /#// 7 7\n");
+    {
+        Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+        cache.get(folder.at("f"), 7);
+    }
+    EXPECT_EQ(folder.read("cache.sha1"),
+              "a /#// 7 7\na/b /#// 6 6\na-b /#// 4 4\nab /#// 5 5\n"
+              "b /#// 1 1\nb/y /#// 2 2\nc /#// 3 3\n" +
+                  folder.at("f").generic_string() + " /#// " + vashel::sha1Hex("content") + " 7\n");
+}
+
 TEST(Sha1Cacher, SaveAndLoadKeepEveryEntry) {
     TempFolder folder;
     folder.write("cache.sha1",
@@ -96,8 +194,24 @@ TEST(Sha1Cacher, ABrokenLineEmptiesTheWholeTable) {
         SCOPED_TRACE(text);
         TempFolder folder;
         folder.write("cache.sha1", text);
+        RecordingReceiver receiver;
         Sha1Cacher cache(fs(), folder.at("cache.sha1"));
         EXPECT_TRUE(cache.snapshot().empty());
+
+        // The report groups every bad cache under one text; the line's
+        // details stay in the breadcrumb.
+        const auto events = receiver.events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_TRUE(events[0].starts_with("[Error: Sha1Cacher.cpp(")) << events[0];
+        EXPECT_TRUE(events[0].ends_with(")] Failed to read sha1 line")) << events[0];
+        std::vector<std::string> errorBreadcrumbs;
+        for (const auto& breadcrumb : receiver.breadcrumbs()) {
+            if (breadcrumb.level == 3) {
+                errorBreadcrumbs.push_back(breadcrumb.message);
+            }
+        }
+        ASSERT_EQ(errorBreadcrumbs.size(), 1u);
+        EXPECT_NE(errorBreadcrumbs[0].find("] Error reading cached SHA-1: "), std::string::npos);
     }
 }
 

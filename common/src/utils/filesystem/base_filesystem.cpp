@@ -25,6 +25,19 @@ file_status base_filesystem::symlink_status(const path&, std::error_code& ec) {
     return notSupported(ec, file_status{file_type::status_error, permissions_unknown});
 }
 
+entry_details base_filesystem::symlink_details(const path& p, std::error_code& ec) {
+    entry_details details;
+    details.status = symlink_status(p, ec);
+    if (ec || details.status.type != file_type::regular) {
+        return details;
+    }
+    details.size = file_size(p, details.size_error);
+    if (!details.size_error) {
+        details.last_write = last_write_time(p, details.last_write_error);
+    }
+    return details;
+}
+
 std::int64_t base_filesystem::handle_size(file_handle, std::error_code& ec) {
     return notSupported<std::int64_t>(ec, -1);
 }

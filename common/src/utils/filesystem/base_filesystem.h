@@ -33,6 +33,17 @@ using file_handle = std::FILE*;
 
 inline constexpr std::uint64_t unknown_file_size = ~std::uint64_t{0};
 
+// What symlink_details() learns about one entry, not following a link: its
+// status and, for a regular file, its size and last-write time, each with the
+// error that its own query (file_size, last_write_time) would have given.
+struct entry_details {
+    file_status status;
+    std::uint64_t size = unknown_file_size;
+    std::error_code size_error;
+    file_time last_write{};
+    std::error_code last_write_error;
+};
+
 struct space_info {
     std::uint64_t capacity = 0;
     std::uint64_t free = 0;
@@ -49,6 +60,11 @@ public:
     virtual file_status status(const path& p, std::error_code& ec);
     // Does not follow a link: the entry itself.
     virtual file_status symlink_status(const path& p, std::error_code& ec);
+    // symlink_status() and, for a regular file, file_size() and
+    // last_write_time() in one call; ec is the status's error. The default
+    // asks those operations in that order (the time only after a known size);
+    // implementations whose single status query answers all of it replace it.
+    virtual entry_details symlink_details(const path& p, std::error_code& ec);
     // Size of an open stream, its position kept; -1 on failure. Bootstrap
     // and updater variants only.
     virtual std::int64_t handle_size(file_handle handle, std::error_code& ec);

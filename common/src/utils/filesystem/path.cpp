@@ -8,8 +8,15 @@
 namespace vantor::filesystem {
 namespace {
 
+// A plain loop over the one or two separators: a library search per
+// character made parsing the slowest step of building a path.
 bool isSeparator(char c, std::string_view separators) {
-    return separators.find(c) != std::string_view::npos;
+    for (char separator : separators) {
+        if (c == separator) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Cuts the text at every separator; runs of separators count as one, and
@@ -136,6 +143,15 @@ path path::parent_path() const {
         return path();
     }
     return path(components_.begin(), components_.end() - 1, root_);
+}
+
+bool path::replace_last_component(std::string_view name) {
+    if (components_.empty() || name.empty() || name == "." ||
+        name.find('/') != std::string_view::npos) {
+        return false;
+    }
+    components_.back().assign(name);
+    return true;
 }
 
 std::string path::filename() const {

@@ -64,6 +64,10 @@ public:
     bool is_relative() const { return root_.empty(); }
 
     path parent_path() const;
+    // In place, what parent_path() / path(name) gives when the name is one
+    // component (not empty, not ".", no "/"), without building new paths;
+    // false and unchanged for any other name or a path without components.
+    bool replace_last_component(std::string_view name);
     // The last component; empty when there is none.
     std::string filename() const;
     std::string extension() const;

@@ -63,10 +63,17 @@ file_status statusFrom(int rc, const struct stat& st, std::error_code& ec) {
     return file_status{typeOf(st.st_mode), static_cast<std::uint32_t>(st.st_mode & 07777)};
 }
 
-// Makes the data of an entry durable; entries that cannot be opened for
-// reading (a link, say) are left to the rename itself.
+// Makes the data of a file or folder durable; other entries (links, fifos,
+// devices) are left to the rename itself: opening a fifo would wait for a
+// writer, and opening a device can act on it. O_NONBLOCK keeps an entry
+// swapped for a fifo since the check from blocking the open.
 void flushEntry(const std::string& nativePath, int extraFlags) {
-    int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | extraFlags);
+    struct stat st {};
+    if (::lstat(nativePath.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        return;
+    }
+    int fd =
+        ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | extraFlags);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -149,6 +156,20 @@ file_status posix_filesystem::symlink_status(const path& p, std::error_code& ec)
     struct stat st {};
     int rc = ::lstat(p.native().c_str(), &st);
     return statusFrom(rc, st, ec);
+}
+
+entry_details posix_filesystem::symlink_details(const path& p, std::error_code& ec) {
+    struct stat st {};
+    const int rc = ::lstat(p.native().c_str(), &st);
+    entry_details details;
+    details.status = statusFrom(rc, st, ec);
+    if (details.status.type == file_type::regular) {
+        // Of a regular file, stat (which file_size and last_write_time use)
+        // and lstat describe the same inode.
+        details.size = static_cast<std::uint64_t>(st.st_size);
+        details.last_write = file_time(file_ticks(ticksOf(st.st_mtim)));
+    }
+    return details;
 }
 
 std::uint64_t posix_filesystem::file_size(const path& p, std::error_code& ec) {
@@ -283,9 +304,12 @@ file_time posix_filesystem::last_write_time(const path& p, std::error_code& ec) 
 
 file_handle posix_filesystem::open_file(const path& p, const char* mode, std::error_code& ec) {
     const std::string nativePath = p.native();
+    // glibc's "e": the descriptor is close-on-exec, so a started game or
+    // other child never inherits the launcher's open files.
+    const std::string closeOnExecMode = std::string(mode) + "e";
     for (;;) {
         errno = 0;
-        file_handle handle = std::fopen(nativePath.c_str(), mode);
+        file_handle handle = std::fopen(nativePath.c_str(), closeOnExecMode.c_str());
         if (handle != nullptr) {
             ec.clear();
             return handle;

@@ -13,6 +13,8 @@ public:
     bool exists(const path& p, std::error_code& ec) override;
     file_status status(const path& p, std::error_code& ec) override;
     file_status symlink_status(const path& p, std::error_code& ec) override;
+    // One lstat answers the status, the size and the last-write time.
+    entry_details symlink_details(const path& p, std::error_code& ec) override;
     std::uint64_t file_size(const path& p, std::error_code& ec) override;
     path read_symlink(const path& p, std::error_code& ec) override;
     std::unique_ptr<base_directory> directory_iterator(const path& p, std::error_code& ec) override;

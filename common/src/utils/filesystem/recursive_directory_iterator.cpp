@@ -3,8 +3,8 @@
 namespace vantor::filesystem {
 
 recursive_directory_iterator::recursive_directory_iterator(base_filesystem& fs, const path& start,
-                                                           std::error_code& ec)
-    : fs_(&fs), ec_(&ec) {
+                                                           std::error_code& ec, entry_query query)
+    : fs_(&fs), ec_(&ec), query_(query) {
     ec.clear();
     openDirectory(start);
 }
@@ -65,14 +65,23 @@ recursive_directory_iterator::fetch_result recursive_directory_iterator::fetch()
         }
         return fetch_result::none;
     }
-    top.entry = directory_entry(fs_, top.entry.path().parent_path() / path(name));
-    file_status st = fs_->symlink_status(top.entry.path(), error);
+    // Listings return plain names, which replace the last name in place.
+    if (!top.entry.path_.replace_last_component(name)) {
+        top.entry.path_ = top.entry.path().parent_path() / path(name);
+    }
+    entry_details& taken = top.entry.taken_;
+    taken = entry_details();
+    if (query_ == entry_query::details) {
+        taken = fs_->symlink_details(top.entry.path(), error);
+    } else {
+        taken.status = fs_->symlink_status(top.entry.path(), error);
+    }
     if (error) {
         *ec_ = error;
         todo_.reset();
         return fetch_result::failed;
     }
-    descentPending_ = st.type == file_type::directory;
+    descentPending_ = taken.status.type == file_type::directory;
     return fetch_result::got;
 }
 

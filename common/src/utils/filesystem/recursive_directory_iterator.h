@@ -11,8 +11,10 @@
 //   for (recursive_directory_iterator it(fs, root, ec); !it.is_over(); ++it) { ... it->path() }
 //
 // A failure to read a listing or to take an entry's status ends the walk with
-// that error. A subdirectory that cannot be opened is skipped: the walk goes
-// on and the error code keeps that first error to the end.
+// that error. Asked for entry_query::details, the iterator takes each entry's
+// status with symlink_details(), so that a caller needing size and time too
+// reads them from the entry instead of asking again. A subdirectory that cannot be opened is
+// skipped: the walk goes on and the error code keeps that first error to the end.
 
 #include <deque>
 #include <memory>
@@ -21,6 +23,9 @@
 #include "common/src/utils/filesystem/base_filesystem.h"
 
 namespace vantor::filesystem {
+
+// What the iterator asks about each entry it returns.
+enum class entry_query { status, details };
 
 class directory_entry {
 public:
@@ -32,17 +37,24 @@ public:
     base_filesystem* filesystem() const { return fs_; }
     file_status status(std::error_code& ec) const { return fs_->status(path_, ec); }
     file_status symlink_status(std::error_code& ec) const { return fs_->symlink_status(path_, ec); }
+    // What the iterator learnt when it reached the entry: always the status
+    // (without following a link); size and time only under entry_query::details.
+    const entry_details& taken() const { return taken_; }
 
 private:
+    friend class recursive_directory_iterator;
+
     base_filesystem* fs_ = nullptr;
     vantor::filesystem::path path_;
+    entry_details taken_;
 };
 
 class recursive_directory_iterator {
 public:
     // The iterator that is over (the end of a range).
     recursive_directory_iterator() = default;
-    recursive_directory_iterator(base_filesystem& fs, const path& start, std::error_code& ec);
+    recursive_directory_iterator(base_filesystem& fs, const path& start, std::error_code& ec,
+                                 entry_query query = entry_query::status);
 
     bool is_over() const { return todo_ == nullptr; }
     // 0 for the entries of the start directory.
@@ -76,6 +88,7 @@ private:
 
     base_filesystem* fs_ = nullptr;
     std::error_code* ec_ = nullptr;
+    entry_query query_ = entry_query::status;
     std::shared_ptr<shared_state> todo_;
     path current_;
     bool descentPending_ = false;

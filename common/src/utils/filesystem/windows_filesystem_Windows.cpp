@@ -332,6 +332,9 @@ file_time windows_filesystem::last_write_time(const path& p, std::error_code& ec
 file_handle windows_filesystem::open_file(const path& p, const char* mode, std::error_code& ec) {
     const std::wstring nativePath = p.native_wstring();
     std::wstring wideMode(mode, mode + std::strlen(mode));
+    // "N": not inherited, so a started game (which inherits handles for its
+    // redirected output) never holds the launcher's open files.
+    wideMode += L'N';
     for (;;) {
         errno = 0;
         file_handle handle = ::_wfopen(nativePath.c_str(), wideMode.c_str());
@@ -424,7 +427,11 @@ bool windows_bootstrap_filesystem::is_writable(const path& p, std::error_code& e
     }
     errno_t result = ::_waccess_s(p.native_wstring().c_str(), 2);
     if (result != 0) {
-        ec = std::error_code(result, std::generic_category());
+        // Access denied and a bad argument keep their codes; anything else,
+        // a missing file included, is an input/output error.
+        ec = std::make_error_code(result == EACCES   ? std::errc::permission_denied
+                                  : result == EINVAL ? std::errc::invalid_argument
+                                                     : std::errc::io_error);
         return false;
     }
     return succeed(ec);

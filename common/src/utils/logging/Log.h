@@ -5,6 +5,13 @@
 //   LOG_ERROR(file) << "Could not read " << path;
 //   LOG_SENSITIVE(Info) << "Start parameters: " << arguments;   // sealed, no report
 //   LOG_PLAIN(Warning) << "...";                                 // no breadcrumb/event
+//   LOG_BREADCRUMB(Error, parsing) << "...";  // an Error line that leaves a breadcrumb
+//   LOG_EVENT(Warning, game) << "...";        // a Warning line that sends an event
+//   REPORT_EVENT(Error) << "Failed to read sha1 line";  // an event with no line
+//
+// LOG_DEBUG, LOG_INFO and LOG_WARNING leave a breadcrumb of their category for
+// the error reports, LOG_ERROR sends an error event (SentryLogSites.h); Debug
+// statements do neither and write nothing.
 //
 // A LogMessage is built, streamed into and emitted by one statement on one
 // thread; any thread may log. Finished lines go to the process's current
@@ -12,10 +19,31 @@
 
 #include "common/src/utils/logging/LogTypes.h"
 
+#include <concepts>
 #include <cstddef>
 #include <ostream>
 #include <sstream>
 #include <string>
+
+namespace logging::detail {
+
+// A value with a log form of its own (a path's abbreviated form, which hides
+// registered sensitive folders) is written in that form.
+template <typename T>
+concept HasLogForm = requires(const T& value) {
+    { value.abbreviated() } -> std::convertible_to<std::string>;
+};
+
+template <typename T>
+void writeLogForm(std::ostream& out, const T& value) {
+    if constexpr (HasLogForm<T>) {
+        out << value.abbreviated();
+    } else {
+        out << value;
+    }
+}
+
+}  // namespace logging::detail
 
 // One log line under construction; emits itself when destroyed. Owned by the
 // statement that builds it and never shared between threads.
@@ -31,7 +59,7 @@ public:
     template <typename T>
     LogMessage& operator<<(const T& value) {
         if (!text_.fail()) {
-            text_ << value;
+            logging::detail::writeLogForm(text_, value);
         }
         return *this;
     }
@@ -68,15 +96,35 @@ private:
 
 #define VANTOR_LOG_AT(level) ::LogMessage(level, __FILE__, sizeof(__FILE__) - 1, __LINE__)
 
-// A statement of a named category. The category is checked here; error
-// reports attach their breadcrumb or event record to the statement at this
-// point, without changing how statements are written.
-#define VANTOR_LOG_CATEGORY(level, category) \
-    (static_cast<void>(::logging::LogCategory::category), VANTOR_LOG_AT(level))
+// A statement that leaves a breadcrumb of its category for the error reports.
+#define VANTOR_LOG_BREADCRUMB(level, category)                             \
+    ::sentry::SentryBreadcrumbMessage(                                     \
+        static_cast<int>(level), __FILE__, sizeof(__FILE__) - 1, __LINE__, \
+        static_cast<int>(::logging::LogCategory::category), "default")     \
+        .attach(VANTOR_LOG_AT(level))
 
-#define LOG_DEBUG(category) VANTOR_LOG_CATEGORY(::logging::LogLevel::Debug, category)
-#define LOG_INFO(category) VANTOR_LOG_CATEGORY(::logging::LogLevel::Info, category)
-#define LOG_WARNING(category) VANTOR_LOG_CATEGORY(::logging::LogLevel::Warning, category)
-#define LOG_ERROR(category) VANTOR_LOG_CATEGORY(::logging::LogLevel::Error, category)
+// A statement that sends an error event; the category only documents the site.
+#define VANTOR_LOG_EVENT(level, category)                                                  \
+    (static_cast<void>(::logging::LogCategory::category),                                  \
+     ::sentry::SentryEventMessage(static_cast<int>(level), __FILE__, sizeof(__FILE__) - 1, \
+                                  __LINE__)                                                \
+         .attach(VANTOR_LOG_AT(level)))
+
+#define LOG_DEBUG(category) VANTOR_LOG_BREADCRUMB(::logging::LogLevel::Debug, category)
+#define LOG_INFO(category) VANTOR_LOG_BREADCRUMB(::logging::LogLevel::Info, category)
+#define LOG_WARNING(category) VANTOR_LOG_BREADCRUMB(::logging::LogLevel::Warning, category)
+#define LOG_ERROR(category) VANTOR_LOG_EVENT(::logging::LogLevel::Error, category)
+// The rarer shapes: a breadcrumb at the Error level, an event at another level.
+#define LOG_BREADCRUMB(level, category) VANTOR_LOG_BREADCRUMB(::logging::LogLevel::level, category)
+#define LOG_EVENT(level, category) VANTOR_LOG_EVENT(::logging::LogLevel::level, category)
+// Lines for the log alone: no breadcrumb, no event.
 #define LOG_PLAIN(level) VANTOR_LOG_AT(::logging::LogLevel::level)
 #define LOG_SENSITIVE(level) VANTOR_LOG_AT(::logging::LogLevel::level).markSensitive()
+// An event with a fixed text of its own, beside a site's line that only leaves
+// a breadcrumb: the reports group such events by the text, which the line's
+// changing details would split. It writes no line.
+#define REPORT_EVENT(level)                                                              \
+    ::sentry::SentryEventMessage(static_cast<int>(::logging::LogLevel::level), __FILE__, \
+                                 sizeof(__FILE__) - 1, __LINE__)
+
+#include "common/src/utils/sentry/SentryLogSites.h"

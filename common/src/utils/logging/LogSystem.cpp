@@ -36,6 +36,9 @@ std::deque<std::string> LogSystem::takeStartupBuffer() {
     std::lock_guard guard(lock_);
     std::deque<std::string> taken;
     taken.swap(startupBuffer_);
+    if (droppedStartupLines_ > 0) {
+        taken.push_front(takeDroppedLinesNotice(taken.size()));
+    }
     return taken;
 }
 
@@ -53,15 +56,17 @@ void LogSystem::bufferLine(std::string_view line) {
     startupBuffer_.emplace_back(line);
 }
 
+std::string LogSystem::takeDroppedLinesNotice(std::size_t remaining) {
+    std::string notice = formatLogHeader(LogLevel::Warning, __FILE__, __LINE__);
+    notice += "Start-up log buffer was full: the first " + std::to_string(droppedStartupLines_) +
+              " lines were dropped, replaying the remaining " + std::to_string(remaining) + ".";
+    droppedStartupLines_ = 0;
+    return notice;
+}
+
 void LogSystem::replayBuffer() {
     if (droppedStartupLines_ > 0) {
-        std::string notice = formatLogHeader(LogLevel::Warning, __FILE__, __LINE__);
-        notice += "Start-up log buffer was full: the first " +
-                  std::to_string(droppedStartupLines_) +
-                  " lines were dropped, replaying the remaining " +
-                  std::to_string(startupBuffer_.size()) + ".";
-        sink_(notice);
-        droppedStartupLines_ = 0;
+        sink_(takeDroppedLinesNotice(startupBuffer_.size()));
     }
     for (const std::string& line : startupBuffer_) {
         sink_(line);

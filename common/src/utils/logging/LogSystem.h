@@ -34,12 +34,15 @@ public:
     // Lines taken over from another log (in order), as though written here.
     void writeAll(const std::deque<std::string>& lines);
 
-    // Hands out the start-up buffer (and clears it) when no sink was installed.
+    // Hands out the start-up buffer (and clears it) when no sink was installed,
+    // headed by the line that says how many were dropped when it overflowed.
     std::deque<std::string> takeStartupBuffer();
 
 private:
     void bufferLine(std::string_view line);
     void replayBuffer();
+    // The line that says how many buffered lines were dropped; clears the count.
+    std::string takeDroppedLinesNotice(std::size_t remaining);
 
     std::mutex lock_;
     LogSink sink_;

@@ -8,17 +8,17 @@
 namespace platform {
 
 inline void logRegistryValueTooLong(std::size_t neededUnits) {
-    LOG_ERROR(config)
+    LOG_BREADCRUMB(Error, config)
         << "Failed to read the whole string from the registry, increase buffer to fit a minimum of "
         << neededUnits << " elements";
 }
 
 inline void logRegistryReadFailed(long errorNumber) {
-    LOG_ERROR(config) << "Failed to read registry, unknown error " << errorNumber;
+    LOG_BREADCRUMB(Error, config) << "Failed to read registry, unknown error " << errorNumber;
 }
 
 inline void logRegistryKeyNotWritable() {
-    LOG_ERROR(config) << "Failed to write registry: key not open for writing";
+    LOG_BREADCRUMB(Error, config) << "Failed to write registry: key not open for writing";
 }
 
 }  // namespace platform

@@ -64,8 +64,8 @@ std::optional<Json::Value> loadStore() {
     std::string text;
     std::error_code error = vfs::load_file(vfs::default_filesystem(), storeFile(), text);
     if (error && error != std::errc::no_such_file_or_directory) {
-        LOG_ERROR(config) << "Registry store " << storeFile()
-                          << " cannot be read: " << error.message();
+        LOG_BREADCRUMB(Error, config)
+            << "Registry store " << storeFile() << " cannot be read: " << error.message();
         return std::nullopt;
     }
     if (text.empty()) {
@@ -77,8 +77,8 @@ std::optional<Json::Value> loadStore() {
     std::string errors;
     std::istringstream in(text);
     if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) {
-        LOG_ERROR(config) << "Registry store " << storeFile()
-                          << " is not a JSON object, left as it is: " << errors;
+        LOG_BREADCRUMB(Error, config) << "Registry store " << storeFile()
+                                      << " is not a JSON object, left as it is: " << errors;
         return std::nullopt;
     }
     return root;
@@ -94,7 +94,8 @@ bool saveStore(const Json::Value& root) {
         fs.rename(temporary, file, error);
     }
     if (error) {
-        LOG_ERROR(config) << "Registry store " << file << " cannot be written: " << error.message();
+        LOG_BREADCRUMB(Error, config)
+            << "Registry store " << file << " cannot be written: " << error.message();
         return false;
     }
     return true;
@@ -186,7 +187,7 @@ bool writeValue(const std::string& keyPath, const std::optional<std::string>& na
                 const Value& value) {
     StoreLock lock;
     if (!lock.held()) {
-        LOG_ERROR(config) << "Registry store " << storeFile() << " cannot be locked";
+        LOG_BREADCRUMB(Error, config) << "Registry store " << storeFile() << " cannot be locked";
         return false;
     }
     std::optional<Json::Value> store = loadStore();

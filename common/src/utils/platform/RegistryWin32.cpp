@@ -32,7 +32,7 @@ bool writeValue(void* handle, std::u16string_view name, DWORD type, const void* 
     LSTATUS result = RegSetValueExW(static_cast<HKEY>(handle), wide(terminatedName), 0, type,
                                     static_cast<const BYTE*>(data), static_cast<DWORD>(size));
     if (result != ERROR_SUCCESS) {
-        LOG_ERROR(config) << "Failed to write registry, error " << result;
+        LOG_BREADCRUMB(Error, config) << "Failed to write registry, error " << result;
         return false;
     }
     return true;

@@ -105,13 +105,14 @@ void AssetIndex::parse(std::optional<model::LaunchError>& result, const fs::path
     for (const auto& [name, entry] : document.objects) {
         // Hashes and names become file names below the assets folder.
         if (!launch::isSha1Hex(entry.hash)) {
-            LOG_ERROR(game) << "Invalid hash '" << entry.hash << "' of asset '" << name << "'";
+            LOG_BREADCRUMB(Error, game)
+                << "Invalid hash '" << entry.hash << "' of asset '" << name << "'";
             result = indexError(kind, indexPath, filesystem,
                                 "Invalid 'objects'->'" + name + "'->'hash' key");
             return;
         }
         if (!launch::isSafeRelativePath(name)) {
-            LOG_ERROR(game) << "Invalid asset name '" << name << "'";
+            LOG_BREADCRUMB(Error, game) << "Invalid asset name '" << name << "'";
             result =
                 indexError(kind, indexPath, filesystem, "Invalid 'objects'->'" + name + "' key");
             return;

@@ -24,8 +24,9 @@ fs::path GameLibrary::toPath(const std::string& coordinates, const std::string& 
         second != std::string::npos && coordinates.find(':', second + 1) == std::string::npos;
     if (!threeParts || !launch::isSafeLibraryCoordinates(coordinates) ||
         (!classifier.empty() && !launch::isSafePathComponent(classifier))) {
-        LOG_ERROR(game) << "Invalid library coordinates '" << coordinates << "' with classifier '"
-                        << classifier << "'";
+        LOG_BREADCRUMB(Error, game) << "Invalid library coordinates '" << coordinates
+                                    << "' with classifier '" << classifier << "'";
+        REPORT_EVENT(Error) << "Invalid library coordinates";
         return {};
     }
     std::string group = coordinates.substr(0, first);
@@ -38,7 +39,7 @@ fs::path GameLibrary::toPath(const std::string& coordinates, const std::string& 
         const std::string folder =
             group.substr(start, dot == std::string::npos ? dot : dot - start);
         if (!launch::isSafePathComponent(folder)) {
-            LOG_ERROR(game) << "Invalid library group '" << group << "'";
+            LOG_BREADCRUMB(Error, game) << "Invalid library group '" << group << "'";
             return {};
         }
         result /= fs::path(folder);

@@ -77,8 +77,9 @@ LibraryRead readLibraries(const model::tarvelund_java::Library& library) {
         size = artifact->size;
         sha1 = artifact->sha1;
         if (artifact->url.empty()) {
-            LOG_ERROR(game) << "Missing 'url' on " << label << " (should be string) in library "
-                            << library.name;
+            LOG_BREADCRUMB(Error, game) << "Missing 'url' on " << label
+                                        << " (should be string) in library " << library.name;
+            REPORT_EVENT(Error) << "Failed to extract url";
         }
         url = artifact->url;
     } else if (library.url) {
@@ -106,7 +107,7 @@ LogConfigRead readLogConfig(const model::tarvelund_java::LoggingConfiguration& e
     }
     // The id names the file below the launch's log-configuration folder.
     if (!launch::isSafePathComponent(entry.file->id)) {
-        LOG_ERROR(game) << "Invalid log config id '" << entry.file->id << "'";
+        LOG_BREADCRUMB(Error, game) << "Invalid log config id '" << entry.file->id << "'";
         return {nullptr,
                 corruptVersion("Invalid logging." + side + ".file.id '" + entry.file->id + "'")};
     }

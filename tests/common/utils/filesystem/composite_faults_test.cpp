@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
@@ -127,6 +128,50 @@ TEST_F(CompositeFaultsTest, IterationEndsOnAStatusError) {
     recursive_directory_iterator it(fs, temp / "tree", ec);
     EXPECT_TRUE(it.is_over());
     EXPECT_EQ(ec, std::errc::io_error);
+}
+
+TEST_F(CompositeFaultsTest, SymlinkDetailsByDefaultKeepEachQuerysOwnError) {
+    path file = temp.write("file", "12345");
+    fs.fail("last_write_time", std::errc::io_error);
+    entry_details details = fs.symlink_details(file, ec);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(details.status.type, file_type::regular);
+    EXPECT_EQ(details.size, 5u);
+    EXPECT_EQ(details.last_write_error, std::errc::io_error);
+
+    // A failed size leaves the time unasked; a failed status leaves both.
+    fault_injecting_filesystem sizeless{default_filesystem()};
+    sizeless.fail("file_size", std::errc::permission_denied);
+    details = sizeless.symlink_details(file, ec);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(details.size_error, std::errc::permission_denied);
+    EXPECT_EQ(sizeless.calls("last_write_time"), 0);
+
+    fault_injecting_filesystem statusless{default_filesystem()};
+    statusless.fail("symlink_status", std::errc::io_error);
+    details = statusless.symlink_details(file, ec);
+    EXPECT_EQ(ec, std::errc::io_error);
+    EXPECT_EQ(details.status.type, file_type::status_error);
+    EXPECT_EQ(statusless.calls("file_size") + statusless.calls("last_write_time"), 0);
+}
+
+TEST_F(CompositeFaultsTest, IterationForDetailsGoesOnPastAFileWithoutSize) {
+    temp.write("tree/a", "x");
+    temp.write("tree/sub/b", "yy");
+    fs.fail("file_size", std::errc::io_error, "a");
+    std::vector<std::pair<path, entry_details>> seen;
+    for (recursive_directory_iterator it(fs, temp / "tree", ec, entry_query::details);
+         !it.is_over(); ++it) {
+        seen.emplace_back(it->path(), it->taken());
+    }
+    EXPECT_FALSE(ec) << ec.message();
+    std::sort(seen.begin(), seen.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].second.size_error, std::errc::io_error);
+    EXPECT_EQ(seen[1].second.status.type, file_type::directory);
+    EXPECT_EQ(seen[2].second.size, 2u);
+    EXPECT_FALSE(seen[2].second.last_write_error);
 }
 
 TEST_F(CompositeFaultsTest, UniqueDirectoryTriesANewNameWhenOneIsTaken) {

@@ -72,6 +72,9 @@ public:
     bool rename(const path& from, const path& to, std::error_code& ec) override {
         return !injected("rename", &to, ec) && inner_.rename(from, to, ec);
     }
+    file_time last_write_time(const path& p, std::error_code& ec) override {
+        return injected("last_write_time", &p, ec) ? file_time() : inner_.last_write_time(p, ec);
+    }
     file_handle open_file(const path& p, const char* mode, std::error_code& ec) override {
         return injected("open_file", &p, ec) ? nullptr : inner_.open_file(p, mode, ec);
     }

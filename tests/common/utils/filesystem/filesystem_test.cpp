@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
+#include "tests/common/utils/filesystem/handle_inheritance.h"
 #include "tests/common/utils/filesystem/temp_folder.h"
 
 namespace vantor::filesystem {
@@ -95,6 +96,16 @@ TEST_F(FilesystemTest, OpeningAMissingFileReportsItsErrno) {
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
+TEST_F(FilesystemTest, OpenedFilesAreNotInheritedByChildren) {
+    path file = temp.write("file", "x");
+    for (const char* mode : {"r", "rb", "wb", "w", "ab+"}) {
+        file_handle handle = fs.open_file(file, mode, ec);
+        ASSERT_NE(handle, nullptr) << mode << ": " << ec.message();
+        EXPECT_FALSE(testing::inherited_by_children(handle)) << mode;
+        fs.close_file(handle, ec);
+    }
+}
+
 TEST_F(FilesystemTest, FileSizeAndLastWriteTime) {
     auto before = std::chrono::system_clock::now() - std::chrono::seconds(5);
     path file = temp.write("sized", std::string(70000, 'z'));
@@ -108,6 +119,33 @@ TEST_F(FilesystemTest, FileSizeAndLastWriteTime) {
     EXPECT_TRUE(ec);
     EXPECT_EQ(fs.last_write_time(temp / "missing", ec), file_time());
     EXPECT_TRUE(ec);
+}
+
+TEST_F(FilesystemTest, SymlinkDetailsAnswerWhatTheSeparateQueriesWould) {
+    path file = temp.write("sized", std::string(70000, 'z'));
+    ec = stale_error;
+    entry_details details = fs.symlink_details(file, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    const file_status st = fs.symlink_status(file, ec);
+    EXPECT_EQ(details.status.type, file_type::regular);
+    EXPECT_EQ(details.status.permissions, st.permissions);
+    EXPECT_EQ(details.size, 70000u);
+    EXPECT_FALSE(details.size_error);
+    EXPECT_EQ(details.last_write, fs.last_write_time(file, ec));
+    EXPECT_FALSE(details.last_write_error);
+
+    // Size and time belong to regular files only.
+    details = fs.symlink_details(temp.root(), ec);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(details.status.type, file_type::directory);
+    EXPECT_EQ(details.size, unknown_file_size);
+    EXPECT_EQ(details.last_write, file_time());
+
+    ec = stale_error;
+    details = fs.symlink_details(temp / "missing/deeper", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(details.status.type, file_type::not_found);
+    EXPECT_EQ(details.size, unknown_file_size);
 }
 
 TEST_F(FilesystemTest, RenameReplacesAnExistingTarget) {

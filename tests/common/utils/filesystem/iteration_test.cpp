@@ -45,6 +45,31 @@ TEST_F(IterationTest, AMissingDirectoryIsOverWithItsError) {
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory) << ec.message();
 }
 
+TEST_F(IterationTest, EntriesCarryTheStatusAndOnRequestSizeAndTime) {
+    temp.write("d/file", "four");
+    for (entry_query query : {entry_query::status, entry_query::details}) {
+        std::size_t files = 0;
+        for (recursive_directory_iterator it(fs, temp.root(), ec, query); !it.is_over(); ++it) {
+            const entry_details& taken = it->taken();
+            if (it->path().filename() == "d") {
+                EXPECT_EQ(taken.status.type, file_type::directory);
+                continue;
+            }
+            ++files;
+            EXPECT_EQ(taken.status.type, file_type::regular);
+            if (query == entry_query::details) {
+                EXPECT_EQ(taken.size, 4u);
+                std::error_code timeError;
+                EXPECT_EQ(taken.last_write, fs.last_write_time(it->path(), timeError));
+            } else {
+                EXPECT_EQ(taken.size, unknown_file_size);
+            }
+        }
+        EXPECT_FALSE(ec);
+        EXPECT_EQ(files, 1u);
+    }
+}
+
 TEST_F(IterationTest, WalksDepthFirstWithADirectoryBeforeItsContents) {
     path a = temp.mkdir("a");
     temp.write("a/x", "1");

@@ -174,6 +174,26 @@ TEST(PathJoining, ConstructionFromPartsDropsNothing) {
     EXPECT_EQ(p.root(), "C");
 }
 
+TEST(PathJoining, ReplacingTheLastComponentInPlaceEqualsJoiningOntoTheParent) {
+    for (const path& base : {path("/C/dir/old"), path("rel/old"), path("old")}) {
+        for (const char* name : {"new", "new.txt", "..", "x\\y"}) {
+            path replaced = base;
+            EXPECT_TRUE(replaced.replace_last_component(name)) << base << " " << name;
+            EXPECT_EQ(replaced, base.parent_path() / path(name)) << base << " " << name;
+            EXPECT_EQ(replaced.root(), base.root());
+        }
+        // Names that the generic rule would not read as one component.
+        for (const char* name : {"", ".", "a/b", "/rooted"}) {
+            path unchanged = base;
+            EXPECT_FALSE(unchanged.replace_last_component(name)) << base << " " << name;
+            EXPECT_EQ(unchanged, base);
+        }
+    }
+    path rootOnly = path::from_posix("/");
+    EXPECT_FALSE(rootOnly.replace_last_component("x"));
+    EXPECT_EQ(rootOnly, path::from_posix("/"));
+}
+
 TEST(PathNormalising, DotDotEatsThePrecedingComponent) {
     EXPECT_EQ(path("a/b/../../c").lexically_normal(), path("c"));
     EXPECT_EQ(path("../x").lexically_normal(), path("../x"));

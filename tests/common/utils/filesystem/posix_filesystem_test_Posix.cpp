@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <sstream>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
@@ -155,6 +157,25 @@ TEST_F(PosixFilesystemTest, RenameMovesLinksAndFoldersToo) {
     EXPECT_EQ(fs.symlink_status(temp / "moved-link", ec).type, file_type::symlink);
     EXPECT_TRUE(fs.rename(dir, temp / "moved-dir", ec)) << ec.message();
     EXPECT_EQ(temp.read(temp / "moved-dir/inside"), "x");
+}
+
+TEST_F(PosixFilesystemTest, RenameOfAFifoDoesNotWaitForAWriter) {
+    path fifo = temp / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.native().c_str(), 0600), 0);
+    auto renamed = std::async(std::launch::async, [&] {
+        std::error_code renameError;
+        return fs.rename(fifo, temp / "moved-fifo", renameError);
+    });
+    if (renamed.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // A writer lets a rename stuck in opening the fifo go on.
+        int writer = ::open(fifo.native().c_str(), O_WRONLY | O_NONBLOCK);
+        ADD_FAILURE() << "the rename waited for a writer to open the fifo";
+        renamed.wait();
+        ::close(writer);
+        return;
+    }
+    EXPECT_TRUE(renamed.get());
+    EXPECT_EQ(fs.symlink_status(temp / "moved-fifo", ec).type, file_type::unknown);
 }
 
 TEST_F(PosixFilesystemTest, TempDirectoryFollowsTmpdir) {

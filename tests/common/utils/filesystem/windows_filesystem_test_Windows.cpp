@@ -3,6 +3,7 @@
 // supports them.
 
 #include <gtest/gtest.h>
+#include <utf8.h>
 #include <windows.h>
 #include <winioctl.h>
 
@@ -65,6 +66,25 @@ TEST_F(WindowsFilesystemTest, OpeningAMissingFileOnAVeryLongPathSaysTheNameIsToo
     EXPECT_EQ(ec.value(), 38);
 }
 
+TEST_F(WindowsFilesystemTest, AListedNameWithAnUnpairedSurrogateRaisesItsUtfError) {
+    path dir = temp.mkdir("odd");
+    const std::wstring name = dir.native_wstring() + L"\\a" + wchar_t(0xD800) + L"b";
+    HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // NTFS stores any UTF-16 units; Wine maps names to UTF-8 host names
+        // and cannot.
+        GTEST_SKIP() << "this system cannot store a name that is not valid UTF-16 (error "
+                     << ::GetLastError() << ")";
+    }
+    ::CloseHandle(file);
+    std::unique_ptr<base_directory> listing = fs.directory_iterator(dir, ec);
+    ASSERT_NE(listing, nullptr) << ec.message();
+    std::string listed;
+    EXPECT_THROW(listing->next(ec, listed), utf8::invalid_utf16);
+    ::DeleteFileW(name.c_str());
+}
+
 TEST_F(WindowsFilesystemTest, LastWriteTimeCountsTicksSince1970) {
     path file = temp.write("old", "x");
     HANDLE handle = ::CreateFileW(file.native_wstring().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
@@ -103,6 +123,9 @@ TEST_F(WindowsFilesystemTest, IsWritableAsksTheRuntimeForFiles) {
     EXPECT_EQ(ec, std::errc::permission_denied);
     ::SetFileAttributesW(file.native_wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(bootstrap.is_writable(file, ec));
+    EXPECT_FALSE(bootstrap.is_writable(temp / "missing", ec));
+    EXPECT_EQ(ec, std::errc::io_error);
+    EXPECT_EQ(ec.value(), 5);
 }
 
 TEST_F(WindowsFilesystemTest, ReadSymlinkOfAPlainFileFails) {

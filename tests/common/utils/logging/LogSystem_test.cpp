@@ -49,6 +49,22 @@ TEST(LogSystem, FullStartupBufferDropsOldestAndSaysHowMany) {
     EXPECT_THAT(std::vector(sink.lines.begin() + 1, sink.lines.end()), ElementsAre("3", "4", "5"));
 }
 
+TEST(LogSystem, BufferHandedToAnotherLogSaysHowManyWereDropped) {
+    logging::LogSystem own(2);
+    for (const char* line : {"1", "2", "3", "4"}) {
+        own.write(line);
+    }
+    logging::LogSystem adopted;
+    Collector sink;
+    adopted.setSink(sink.sink());
+    adopted.writeAll(own.takeStartupBuffer());
+    ASSERT_EQ(sink.lines.size(), 3u);
+    EXPECT_THAT(sink.lines[0],
+                HasSubstr("the first 2 lines were dropped, replaying the remaining 2"));
+    EXPECT_THAT(std::vector(sink.lines.begin() + 1, sink.lines.end()), ElementsAre("3", "4"));
+    EXPECT_TRUE(own.takeStartupBuffer().empty()) << "the count goes with the lines";
+}
+
 TEST(LogSystem, EmptySinkDropsLinesButKeepsTheBufferForARealOne) {
     logging::LogSystem log;
     log.write("early");

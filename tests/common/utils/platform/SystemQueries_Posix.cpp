@@ -27,6 +27,16 @@ TEST(SystemQueriesPosix, LocalDataFolderFollowsXdgDataHomeAndIsCreated) {
     std::filesystem::remove_all(pattern);
 }
 
+TEST(SystemQueriesPosix, MessageBoxGoesToStandardErrorUnderItsTitle) {
+    testing::internal::CaptureStderr();
+    platform::showMessageBox(
+        "Failed to initialize networking (no usable libcurl found), the program will exit.",
+        "Fatal Error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Fatal Error: Failed to initialize networking (no usable libcurl found), the program "
+              "will exit.\n");
+}
+
 TEST(SystemQueriesPosix, ProductNameComesFromOsRelease) {
     EXPECT_NE(platform::windowsVersionName(), "Windows unknown version")
         << "this machine has /etc/os-release";

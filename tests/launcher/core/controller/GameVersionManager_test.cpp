@@ -158,6 +158,25 @@ TEST_F(GameVersionManagerTest, ManifestWithUnknownMemberIsRejectedWhole) {
     EXPECT_EQ(versions.latest.at("release"), "1.0");
 }
 
+TEST_F(GameVersionManagerTest, InstalledFilesInTheOlderFormsAreRead) {
+    installVersion("old",
+                   versionFile("old", "release", "2026-01-01T00:00:00Z",
+                               ", \"minimumLauncherVersion\": \" 18 beta\", "
+                               "\"arguments\": {\"game\": [\"--x\", {\"value\": \"--y\"}]}"));
+    service.serveStatus("/tv/game/version_manifest.json", 500);
+    startManager();
+    ASSERT_TRUE(service.waitForRequests("/tv/game/version_manifest.json", 1));
+    queue.reset();
+    const GameVersions versions = versionsSnapshot();
+    ASSERT_EQ(versions.versions.count("old"), 1u);
+    const auto& old = versions.versions.at("old");
+    EXPECT_EQ(old.status, GameVersionStatus::LocalOnly);
+    EXPECT_EQ(old.minimumLauncherVersion, 18);
+    ASSERT_EQ(old.arguments.game.size(), 2u);
+    EXPECT_EQ(old.arguments.game[0].value, std::vector<std::string>{"--x"});
+    EXPECT_EQ(old.arguments.game[1].value, std::vector<std::string>{"--y"});
+}
+
 TEST_F(GameVersionManagerTest, FirstStartWithoutVersionsFolder) {
     service.serveStatus("/tv/game/version_manifest.json", 500);
     startManager();

@@ -48,6 +48,19 @@ TEST(ModelStores, EveryModelHasAStoreHoldingItsDefaults) {
     EXPECT_EQ(info.read().modelNames.size(), 13u);
 }
 
+TEST(ModelStores, CreditsStoreHoldsTheProcessNotices) {
+    model::registerModelTypes();
+    addCredits(buildinfo::launcherLibrariesJson());
+    {
+        ModelDataStore<Credits>::Accessor credits;
+        credits.write() = Credits::instance();
+    }
+    ModelDataStore<Credits>::Accessor credits;
+    EXPECT_EQ(credits.read().libraries, Credits::instance().libraries);
+    EXPECT_EQ(writeText(credits.read()), writeText(Credits::instance()));
+    EXPECT_EQ(credits.read().libraries.back().name, "TinyXML-2");
+}
+
 TEST(ModelStores, ReplacingAValueFromReceivedJsonNotifiesOnce) {
     model::registerModelTypes();
     std::vector<std::string> seen;
