@@ -8,7 +8,7 @@
 #include <vector>
 #include "common/src/reflection/Reflection.h"
 
-struct AccountProfile {
+struct AccountProfile : reflection::ReflectedStruct {
     std::string agent;
     std::string id;
     std::string name;
@@ -21,12 +21,12 @@ struct AccountProfile {
     bool migrated = false;
 };
 
-struct AccountUserClaim {
+struct AccountUserClaim : reflection::ReflectedStruct {
     std::string id;
     std::string value;
 };
 
-struct AccountUserProperty {
+struct AccountUserProperty : reflection::ReflectedStruct {
     std::string userId;
     std::string profileId;
     std::string name;
@@ -34,7 +34,7 @@ struct AccountUserProperty {
     std::optional<std::string> languageCode;
 };
 
-struct AccountUser {
+struct AccountUser : reflection::ReflectedStruct {
     std::string id;
     std::string email;
     std::string username;
@@ -51,7 +51,7 @@ struct AccountUser {
     bool fromMigratedUser = false;
 };
 
-struct AccountResponse {
+struct AccountResponse : reflection::ReflectedStruct {
     std::string accessToken;
     std::string clientToken;
     AccountProfile selectedProfile;

@@ -6,7 +6,7 @@
 
 namespace model {
 
-struct Constants {
+struct Constants : reflection::ReflectedStruct {
     std::string defaultJVMArguments;
     std::string defaultGameDirectory;
     std::string defaultJavaExecutable;

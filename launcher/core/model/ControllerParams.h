@@ -12,64 +12,64 @@
 #include <vector>
 
 // A bare JSON string reads as the "id".
-struct IdParams {
+struct IdParams : reflection::ReflectedStruct {
     std::string id;
 };
 
-struct PathParams {
+struct PathParams : reflection::ReflectedStruct {
     std::string path;
 };
 
-struct CopyFileParams {
+struct CopyFileParams : reflection::ReflectedStruct {
     std::string path;
     std::string destination;
 };
 
-struct NumericIdParams {
+struct NumericIdParams : reflection::ReflectedStruct {
     std::uint32_t id = 0;
 };
 
-struct KeyParams {
+struct KeyParams : reflection::ReflectedStruct {
     std::string key;
 };
 
-struct KeyValueParams {
+struct KeyValueParams : reflection::ReflectedStruct {
     std::string key;
     std::string value;
 };
 
-struct LoginParams {
+struct LoginParams : reflection::ReflectedStruct {
     std::string username;
     std::string password;
     bool keepLoggedIn = false;
 };
 
-struct SelectedUserParams {
+struct SelectedUserParams : reflection::ReflectedStruct {
     std::string userId;
 };
 
-struct UserProfileParams {
+struct UserProfileParams : reflection::ReflectedStruct {
     std::string userProfileId;
 };
 
-struct SecurityQuestionsParams {
+struct SecurityQuestionsParams : reflection::ReflectedStruct {
     std::string userId;
 };
 
-struct SecurityAnswer {
+struct SecurityAnswer : reflection::ReflectedStruct {
     std::int32_t id = 0;
     std::string answer;
 };
 
-struct SecurityAnswersParams {
+struct SecurityAnswersParams : reflection::ReflectedStruct {
     std::vector<SecurityAnswer> values;
 };
 
-struct ConfigurationParams {
+struct ConfigurationParams : reflection::ReflectedStruct {
     model::tarvelund_java::TarvelundJavaConfiguration configuration;
 };
 
-struct UpdateConfigurationParams {
+struct UpdateConfigurationParams : reflection::ReflectedStruct {
     UpdateConfigurationParams() = default;
     UpdateConfigurationParams(std::string configurationId,
                               model::tarvelund_java::TarvelundJavaConfiguration content)
@@ -79,58 +79,58 @@ struct UpdateConfigurationParams {
     model::tarvelund_java::TarvelundJavaConfiguration configuration;
 };
 
-struct ConfigurationIdParams {
+struct ConfigurationIdParams : reflection::ReflectedStruct {
     std::string id;
 };
 
-struct DownloadConfigurationParams {
+struct DownloadConfigurationParams : reflection::ReflectedStruct {
     std::string id;
     bool playWhenCompleted = false;
 };
 
-struct SettingsParams {
+struct SettingsParams : reflection::ReflectedStruct {
     model::tarvelund_java::LauncherProfileSettings settings;
 };
 
-struct VersionIdParams {
+struct VersionIdParams : reflection::ReflectedStruct {
     std::string versionId;
 };
 
-struct ProfileParams {
+struct ProfileParams : reflection::ReflectedStruct {
     std::string profileId;
 };
 
-struct SkinOnlyParams {
+struct SkinOnlyParams : reflection::ReflectedStruct {
     model::tarvelund_java::Skin skin;
 };
 
-struct SkinIdParams {
+struct SkinIdParams : reflection::ReflectedStruct {
     std::string id;
 };
 
-struct SkinParams {
+struct SkinParams : reflection::ReflectedStruct {
     model::tarvelund_java::Skin skin;
     std::string profileId;
 };
 
-struct ProductParams {
+struct ProductParams : reflection::ReflectedStruct {
     std::string productId;
 };
 
-struct RemoveProductParams {
+struct RemoveProductParams : reflection::ReflectedStruct {
     std::string productId;
     bool removeSaveData = false;
 };
 
-struct DownloadEntryParams {
+struct DownloadEntryParams : reflection::ReflectedStruct {
     std::string downloadEntryId;
 };
 
-struct DirParams {
+struct DirParams : reflection::ReflectedStruct {
     std::string dir;
 };
 
-struct ValueParams {
+struct ValueParams : reflection::ReflectedStruct {
     std::string value;
 };
 

@@ -11,11 +11,11 @@
 
 namespace controller {
 
-struct BoolResult {
+struct BoolResult : reflection::ReflectedStruct {
     bool value = false;
 };
 
-struct XalUser {
+struct XalUser : reflection::ReflectedStruct {
     std::string gamertag;
     std::string gamerPic;
 };
@@ -24,17 +24,17 @@ struct XalUser {
 
 namespace controller::tarvelund_java {
 
-struct AuthResult {
+struct AuthResult : reflection::ReflectedStruct {
     model::tarvelund_java::User user;
 };
 
-struct Cape {
+struct Cape : reflection::ReflectedStruct {
     std::string id;
     std::string capeImage;
     std::string alias;
 };
 
-struct Capes {
+struct Capes : reflection::ReflectedStruct {
     std::vector<Cape> capes;
 };
 
@@ -42,7 +42,7 @@ struct Capes {
 
 namespace model::tarvelund_java {
 
-struct IPSecurityStateUI {
+struct IPSecurityStateUI : reflection::ReflectedStruct {
     bool isSecure = false;
     std::vector<std::int32_t> securityQuestions;
 };
@@ -50,11 +50,11 @@ struct IPSecurityStateUI {
 }  // namespace model::tarvelund_java
 
 // A bare JSON string reads as a present "value".
-struct OptionalStringResult {
+struct OptionalStringResult : reflection::ReflectedStruct {
     std::optional<std::string> value;
 };
 
-struct XalUserResult {
+struct XalUserResult : reflection::ReflectedStruct {
     std::optional<controller::XalUser> value;
 };
 

@@ -12,7 +12,7 @@
 
 namespace model {
 
-struct Download {
+struct Download : reflection::ReflectedStruct {
     std::string id;
     std::uint32_t gameInstanceId = 0;
     double progress = 0.0;
@@ -24,7 +24,7 @@ struct Download {
     std::optional<std::string> error;
 };
 
-struct DownloadQueue {
+struct DownloadQueue : reflection::ReflectedStruct {
     std::map<std::string, Download> pool;
     std::vector<std::string> current;
     std::vector<std::string> queued;

@@ -12,13 +12,13 @@
 
 namespace model {
 
-struct CrashData {
+struct CrashData : reflection::ReflectedStruct {
     std::string versionId;
     std::string crashReport;
     std::string crashReportFile;
 };
 
-struct GameInstance {
+struct GameInstance : reflection::ReflectedStruct {
     std::uint32_t id = 0;
     std::optional<std::string> userId;
     std::optional<std::string> directory;
@@ -29,7 +29,7 @@ struct GameInstance {
     std::optional<CrashData> crash;
 };
 
-struct GameInstances {
+struct GameInstances : reflection::ReflectedStruct {
     std::vector<GameInstance> instances;
 };
 

@@ -16,7 +16,7 @@ struct GameVersionInfo : GameVersion {
     std::string manifestHash;
 };
 
-struct GameVersions {
+struct GameVersions : reflection::ReflectedStruct {
     std::map<std::string, GameVersionInfo> versions;
     std::map<std::string, std::string> latest;
 };

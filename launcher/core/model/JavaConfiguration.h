@@ -8,13 +8,13 @@
 
 namespace model::tarvelund_java {
 
-struct Resolution {
+struct Resolution : reflection::ReflectedStruct {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
 
 // The fields that old profiles and current configurations share.
-struct ConfigurationBase {
+struct ConfigurationBase : reflection::ReflectedStruct {
     std::string name;
     std::string lastUsed;
     std::optional<std::string> created;

@@ -60,14 +60,14 @@ enum class LaunchErrorFileState : std::int32_t {
     Nonexistent
 };
 
-struct LaunchErrorFile {
+struct LaunchErrorFile : reflection::ReflectedStruct {
     std::string path;
     std::string filename;
     LaunchErrorFileState exists = LaunchErrorFileState::File;
 };
 
 // Moving one copies it: the source keeps its value.
-struct LaunchError {
+struct LaunchError : reflection::ReflectedStruct {
     LaunchError() = default;
     explicit LaunchError(LaunchErrors kind) : error(kind) {}
     LaunchError(const LaunchError&) = default;

@@ -12,13 +12,13 @@
 
 namespace model::tarvelund_quellmar {
 
-struct QuellmarSettings {
+struct QuellmarSettings : reflection::ReflectedStruct {
     std::optional<bool> useDevBuild;
     std::optional<std::string> channelId;
 };
 
 // Moving one copies it: the source keeps its value.
-struct LauncherSettings {
+struct LauncherSettings : reflection::ReflectedStruct {
     LauncherSettings() = default;
     LauncherSettings(const LauncherSettings&) = default;
     LauncherSettings& operator=(const LauncherSettings&) = default;

@@ -14,7 +14,7 @@
 namespace model::tarvelund_java {
 
 // Reads only the layout version of a profiles file.
-struct LegacyProfilesFileHeader {
+struct LegacyProfilesFileHeader : reflection::ReflectedStruct {
     LauncherVersion launcherVersion;
 };
 
@@ -24,7 +24,7 @@ struct LegacyProfile : ConfigurationBase {
     std::optional<std::string> launcherVisibilityOnGameClose;
 };
 
-struct LegacyAuthenticationEntry {
+struct LegacyAuthenticationEntry : reflection::ReflectedStruct {
     std::optional<std::string> displayName;
     std::optional<std::string> accessToken;
     std::optional<std::string> userid;
@@ -32,7 +32,7 @@ struct LegacyAuthenticationEntry {
     std::optional<std::string> username;
 };
 
-struct LegacyProfilesFile {
+struct LegacyProfilesFile : reflection::ReflectedStruct {
     LauncherVersion launcherVersion;
     std::string clientToken;
     std::optional<std::string> selectedProfile;

@@ -10,7 +10,7 @@
 
 namespace model {
 
-struct ModelInfo {
+struct ModelInfo : reflection::ReflectedStruct {
     ModelInfo() {
         for (std::string_view name : modelNameTable) {
             modelNames.emplace_back(name);

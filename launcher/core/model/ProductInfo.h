@@ -12,13 +12,13 @@
 
 namespace model {
 
-struct PendingUpdate {
+struct PendingUpdate : reflection::ReflectedStruct {
     std::int64_t changeInBytes = 0;
     std::int32_t changeInMB = 0;
     bool isRepair = false;
 };
 
-struct Product {
+struct Product : reflection::ReflectedStruct {
     std::string productId;
     bool hasPlatformSupport = false;
     std::vector<std::string> platformSupport;
@@ -28,7 +28,7 @@ struct Product {
     ProductState state = ProductState::Idle;
 };
 
-struct ProductInfo {
+struct ProductInfo : reflection::ReflectedStruct {
     std::map<std::string, Product> products;
 };
 

@@ -16,7 +16,7 @@
 namespace model::tarvelund_java {
 
 // Moving one copies it: the source keeps its value.
-struct LauncherProfileSettings {
+struct LauncherProfileSettings : reflection::ReflectedStruct {
     LauncherProfileSettings() = default;
     LauncherProfileSettings(const LauncherProfileSettings&) = default;
     LauncherProfileSettings& operator=(const LauncherProfileSettings&) = default;
@@ -36,13 +36,13 @@ struct LauncherProfileSettings {
     bool soundOn = false;
 };
 
-struct LauncherVersion {
+struct LauncherVersion : reflection::ReflectedStruct {
     std::string name;
     std::int32_t format = 21;
     std::int32_t profilesFormat = 2;
 };
 
-struct SelectedUser {
+struct SelectedUser : reflection::ReflectedStruct {
     SelectedUser() = default;
     explicit SelectedUser(std::string accountId) : account(std::move(accountId)) {}
 
@@ -50,25 +50,25 @@ struct SelectedUser {
     std::optional<std::string> profile;
 };
 
-struct AuthenticationDatabaseProperty {
+struct AuthenticationDatabaseProperty : reflection::ReflectedStruct {
     std::string userId;
     std::string profileId;
     std::string name;
     std::string value;
 };
 
-struct AuthenticationDatabaseProfile {
+struct AuthenticationDatabaseProfile : reflection::ReflectedStruct {
     std::string displayName;
 };
 
-struct AuthenticationDatabaseEntry {
+struct AuthenticationDatabaseEntry : reflection::ReflectedStruct {
     std::optional<std::string> accessToken;
     std::optional<std::string> username;
     std::vector<AuthenticationDatabaseProperty> properties;
     std::map<std::string, AuthenticationDatabaseProfile> profiles;
 };
 
-struct LauncherProfilesFile {
+struct LauncherProfilesFile : reflection::ReflectedStruct {
     LauncherProfileSettings settings;
     LauncherVersion launcherVersion;
     std::string clientToken;

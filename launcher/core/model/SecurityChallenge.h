@@ -5,16 +5,16 @@
 #include <string>
 #include "common/src/reflection/Reflection.h"
 
-struct SecurityAnswerRef {
+struct SecurityAnswerRef : reflection::ReflectedStruct {
     std::uint64_t id = 0;
 };
 
-struct SecurityQuestion {
+struct SecurityQuestion : reflection::ReflectedStruct {
     std::uint64_t id = 0;
     std::string question;
 };
 
-struct SecurityChallenge {
+struct SecurityChallenge : reflection::ReflectedStruct {
     SecurityAnswerRef answer;
     SecurityQuestion question;
 };

@@ -8,7 +8,7 @@
 
 namespace model::tarvelund_java {
 
-struct Skin {
+struct Skin : reflection::ReflectedStruct {
     std::string id;
     std::optional<std::string> textureId;
     std::string skinImage;
@@ -20,7 +20,7 @@ struct Skin {
     std::string updated;
 };
 
-struct Skins {
+struct Skins : reflection::ReflectedStruct {
     std::map<std::string, Skin> defaultSkins;
     std::map<std::string, Skin> customSkins;
 };

@@ -7,12 +7,12 @@
 
 namespace model {
 
-struct SystemCapabilities {
+struct SystemCapabilities : reflection::ReflectedStruct {
     bool clipboard = false;
     bool fileDialogs = false;
 };
 
-struct SystemInfo {
+struct SystemInfo : reflection::ReflectedStruct {
     std::string arch;
     SystemCapabilities capabilities;
     std::vector<std::string> languages;

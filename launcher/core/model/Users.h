@@ -18,29 +18,29 @@ struct IPSecurityState {
     std::vector<std::pair<std::int32_t, std::int32_t>> challenges;
 };
 
-struct UserProfile {
+struct UserProfile : reflection::ReflectedStruct {
     std::string id;
     std::string name;
 };
 
-struct UserClaim {
+struct UserClaim : reflection::ReflectedStruct {
     std::string id;
 };
 
-struct UserDataProperty {
+struct UserDataProperty : reflection::ReflectedStruct {
     std::string userId;
     std::string profileId;
     std::string name;
     std::string value;
 };
 
-struct UserData {
+struct UserData : reflection::ReflectedStruct {
     std::string id;
     std::string username;
     std::vector<UserDataProperty> properties;
 };
 
-struct User {
+struct User : reflection::ReflectedStruct {
     std::string accessToken;
     std::vector<UserProfile> userProfiles;
     UserData userData;
@@ -52,7 +52,7 @@ struct User {
     std::optional<IPSecurityState> ipSecurityState;
 };
 
-struct Users {
+struct Users : reflection::ReflectedStruct {
     std::map<std::string, User> userMap;
     std::string selectedUserId;
     std::string clientToken;

@@ -12,7 +12,7 @@
 
 namespace model::tarvelund_java {
 
-struct DownloadInfo {
+struct DownloadInfo : reflection::ReflectedStruct {
     std::string sha1;
     std::uint64_t size = 0;
     std::string url;
@@ -30,38 +30,38 @@ struct AssetIndexInfo : IdentifiedDownload {
     std::uint64_t totalSize = 0;
 };
 
-struct RuleOs {
+struct RuleOs : reflection::ReflectedStruct {
     std::optional<std::string> name;
     std::optional<std::string> version;
     std::optional<std::string> arch;
 };
 
-struct Rule {
+struct Rule : reflection::ReflectedStruct {
     RuleAction action = RuleAction::Allow;
     RuleOs os;
     std::map<std::string, bool> features;
 };
 
-struct ArgumentEntry {
+struct ArgumentEntry : reflection::ReflectedStruct {
     std::vector<Rule> rules;
     std::vector<std::string> value;
 };
 
-struct Arguments {
+struct Arguments : reflection::ReflectedStruct {
     std::vector<ArgumentEntry> game;
     std::vector<ArgumentEntry> jvm;
 };
 
-struct LibraryDownloads {
+struct LibraryDownloads : reflection::ReflectedStruct {
     LibraryArtifact artifact;
     std::optional<std::map<std::string, LibraryArtifact>> classifiers;
 };
 
-struct ExtractRules {
+struct ExtractRules : reflection::ReflectedStruct {
     std::vector<std::string> exclude;
 };
 
-struct Library {
+struct Library : reflection::ReflectedStruct {
     std::string name;
     std::optional<LibraryDownloads> downloads;
     std::map<std::string, std::string> natives;
@@ -72,13 +72,13 @@ struct Library {
     std::string nativesClassifier;
 };
 
-struct LoggingConfiguration {
+struct LoggingConfiguration : reflection::ReflectedStruct {
     std::string argument;
     std::optional<IdentifiedDownload> file;
     std::string type;
 };
 
-struct VersionManifestEntry {
+struct VersionManifestEntry : reflection::ReflectedStruct {
     std::string id;
     std::string time;
     std::string releaseTime;

@@ -1,6 +1,6 @@
 #include "launcher/core/model/VersionFileHooks.h"
 
-#include "common/src/reflection/Reflection.h"
+#include "common/src/utils/text/CaseInsensitive.h"
 
 #include <cctype>
 #include <cstdint>
@@ -39,7 +39,7 @@ std::optional<std::int64_t> leadingInteger(const std::string& text) {
 template <typename F>
 void forEachMemberNamed(Json::Value& object, const char* key, F&& f) {
     for (const std::string& name : object.getMemberNames()) {
-        if (reflection::detail::equalsIgnoreAsciiCase(name, key)) {
+        if (utils::equalsIgnoreCase(name, key)) {
             f(object[name]);
         }
     }

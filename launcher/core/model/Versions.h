@@ -8,7 +8,7 @@
 
 namespace model {
 
-struct VersionInfo {
+struct VersionInfo : reflection::ReflectedStruct {
     VersionInfo() = default;
     VersionInfo(std::string versionName, std::string commitId, std::string buildTime)
         : name(std::move(versionName)), commit(std::move(commitId)), time(std::move(buildTime)) {}
@@ -20,7 +20,7 @@ struct VersionInfo {
     std::optional<std::string> upstreamVersion;
 };
 
-struct Versions {
+struct Versions : reflection::ReflectedStruct {
     VersionInfo core;
     std::optional<VersionInfo> bootstrap;
     std::vector<std::string> availableChannels;

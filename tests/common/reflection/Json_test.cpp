@@ -24,10 +24,38 @@ struct Shadowing : Sample {
     std::string locale = "own";
 };
 
+// Described records that derive from the common record base, as the model's do.
+struct Tag : reflection::ReflectedStruct {
+    std::string name;
+    std::int32_t weight = 3;
+};
+
+struct Holder : reflection::ReflectedStruct {
+    std::vector<Tag> tags;
+    std::optional<Sample> sample;
+};
+
+struct LabelledHolder : Holder {
+    std::string label = "own";
+};
+
 }  // namespace
 
 VANTOR_REFLECT_RECORD(Sample, small, count, wide, locale, note, flags, scores)
 VANTOR_REFLECT_DERIVED(Shadowing, Sample, locale)
+VANTOR_REFLECT_RECORD(Tag, name, weight)
+VANTOR_REFLECT_RECORD(Holder, tags, sample)
+VANTOR_REFLECT_DERIVED(LabelledHolder, Holder, label)
+
+// A bare string where a Tag stands is a tag of that name.
+template <>
+struct reflection::FromString<Tag> {
+    static void parse(Tag& tag, const std::string& text) {
+        Tag parsed;
+        parsed.name = text;
+        tag = std::move(parsed);
+    }
+};
 
 namespace {
 
@@ -152,6 +180,40 @@ TEST(JsonWriting, LeavesOutEmptyOptionalsAndMaps) {
     Json::Value written = reflection::toJson(sample);
     EXPECT_TRUE(written.isMember("note"));
     EXPECT_EQ(written["scores"]["z"].asInt(), 1);
+}
+
+TEST(DescribedRecords, FromStringParsersStandOnlyForTheirRecord) {
+    Holder holder;
+    reflection::ErrorContext context([] { return std::string("holder"); });
+    reflection::readJsonText(
+        holder, R"({"tags": ["plain", {"name": "full", "weight": 9}], "sample": "seven"})",
+        context);
+    EXPECT_EQ(context.errors(), (Errors{{"holder.sample", "Expected object"}}));
+    ASSERT_EQ(holder.tags.size(), 2u);
+    EXPECT_EQ(holder.tags[0].name, "plain");
+    EXPECT_EQ(holder.tags[0].weight, 3) << "the parser starts from the defaults";
+    EXPECT_EQ(holder.tags[1].name, "full");
+    EXPECT_EQ(holder.tags[1].weight, 9);
+}
+
+TEST(DescribedRecords, TypeErasedValuesKeepTheirOwnType) {
+    const reflection::TypeInfo& type = reflection::typeInfo<LabelledHolder>();
+    EXPECT_EQ(&type, &reflection::typeInfo<LabelledHolder>());
+    EXPECT_EQ(type.structInfo()->base, reflection::typeInfo<Holder>().structInfo());
+    EXPECT_TRUE(reflection::typeInfo<Tag>().structInfo()->fromStringParser);
+    EXPECT_FALSE(reflection::typeInfo<Holder>().structInfo()->fromStringParser);
+
+    reflection::StructPtr made(type);
+    ASSERT_NE(made.as<LabelledHolder>(), nullptr);
+    EXPECT_EQ(made.as<Holder>(), nullptr) << "a base record is another type";
+    EXPECT_EQ(static_cast<reflection::ReflectedStruct*>(made.as<LabelledHolder>()), made.object());
+    EXPECT_EQ(made.as<LabelledHolder>()->label, "own");
+
+    reflection::ErrorContext context([] { return std::string(); });
+    reflection::readJsonText(made.object(), type, R"({"tags": ["a"], "label": "b"})", context);
+    EXPECT_FALSE(context.hasErrors());
+    EXPECT_EQ(made.as<LabelledHolder>()->tags.at(0).name, "a");
+    EXPECT_EQ(reflection::toJson(type, made.object())["label"].asString(), "b");
 }
 
 }  // namespace

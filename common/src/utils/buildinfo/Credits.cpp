@@ -11,7 +11,7 @@ namespace {
 std::string listJson(const std::vector<buildinfo::BuiltinNotice>& notices) {
     Credits list;
     for (const buildinfo::BuiltinNotice& notice : notices) {
-        list.libraries.push_back({notice.name, notice.version, notice.url, notice.license});
+        list.libraries.push_back({{}, notice.name, notice.version, notice.url, notice.license});
     }
     return reflection::writeJsonText(reflection::toJson(list));
 }

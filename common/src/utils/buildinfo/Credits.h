@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-struct CreditsLibrary {
+struct CreditsLibrary : reflection::ReflectedStruct {
     std::string name;
     std::string version;
     std::string url;
@@ -20,7 +20,7 @@ struct CreditsLibrary {
     friend bool operator==(const CreditsLibrary&, const CreditsLibrary&) = default;
 };
 
-struct Credits {
+struct Credits : reflection::ReflectedStruct {
     std::vector<CreditsLibrary> libraries;
 
     // The process's list, made by addCoreLibraries on first use.

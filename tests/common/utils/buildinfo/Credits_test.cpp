@@ -105,8 +105,8 @@ TEST(Credits, PairsOfNameAndVersionDecide) {
                                    {"name": "zlib", "version": "1.2.12"},
                                    {"name": "ZLIB", "version": "1.2.11"}]})");
     ASSERT_EQ(list.libraries.size(), 3u);
-    EXPECT_EQ(list.libraries[0], (CreditsLibrary{"zlib", "1.2.11", "a", "x"}));
-    EXPECT_EQ(list.libraries[1], (CreditsLibrary{"zlib", "1.2.12", "", ""}));
+    EXPECT_EQ(list.libraries[0], (CreditsLibrary{{}, "zlib", "1.2.11", "a", "x"}));
+    EXPECT_EQ(list.libraries[1], (CreditsLibrary{{}, "zlib", "1.2.12", "", ""}));
     EXPECT_EQ(list.libraries[2].name, "ZLIB");
 }
 
@@ -135,7 +135,7 @@ TEST(Credits, EntriesKeepWhatTheReaderCouldRead) {
     // A member of the wrong type stays empty; an element that is no object
     // reads as an empty entry, merged like any other pair.
     ASSERT_EQ(list.libraries.size(), 2u);
-    EXPECT_EQ(list.libraries[0], (CreditsLibrary{"a", "", "u", ""}));
+    EXPECT_EQ(list.libraries[0], (CreditsLibrary{{}, "a", "", "u", ""}));
     EXPECT_EQ(list.libraries[1], CreditsLibrary{});
 }
 

@@ -132,7 +132,7 @@ TEST_F(JavaGameControllerTest, ResolvesTheChainForWindows) {
     serveChain();
     TarvelundJavaConfiguration modded = configuration("custom", "C");
     modded.name = "Modded";
-    modded.resolution = model::tarvelund_java::Resolution{800, 600};
+    modded.resolution = model::tarvelund_java::Resolution{{}, 800, 600};
     modded.javaArgs = "-Xmx1G -Dq=\"x y\"";
     addConfiguration("modded", modded);
     {
@@ -141,7 +141,7 @@ TEST_F(JavaGameControllerTest, ResolvesTheChainForWindows) {
         ModelDataStore<model::tarvelund_java::Users>::Accessor users;
         auto& user = users.write().userMap["u1"];
         user.accessToken = "tok";
-        user.userProfiles = {{"p1", "Alex"}};
+        user.userProfiles = {{{}, "p1", "Alex"}};
         user.selectedProfileId = "p1";
         user.userData.username = "alex@example.org";
         users.write().selectedUserId = "u1";

@@ -34,7 +34,7 @@ TEST(CallRecords, ResultsWriteOnlyWhatIsPresent) {
     EXPECT_EQ(writeText(OptionalStringResult()), canonicalText("{}"));
     EXPECT_EQ(writeText(XalUserResult()), canonicalText("{}"));
     XalUserResult user;
-    user.value = controller::XalUser{"Hollin", "data:image/png;base64,iVBO"};
+    user.value = controller::XalUser{{}, "Hollin", "data:image/png;base64,iVBO"};
     EXPECT_EQ(writeText(user), canonicalText(R"({"value": {"gamerPic":
         "data:image/png;base64,iVBO", "gamertag": "Hollin"}})"));
 

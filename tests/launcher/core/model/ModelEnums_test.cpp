@@ -77,8 +77,8 @@ TEST(LaunchErrorJson, KindOnlyAndFullForms) {
     EXPECT_EQ(error.error, LaunchErrors::JAVA_MISSING);
 
     error.addDetails("no javaw.exe").setUrl("http://127.0.0.1/jre").setName("jre-x86");
-    error.file = model::LaunchErrorFile{"C:\\jre\\bin\\javaw.exe", "javaw.exe",
-                                        model::LaunchErrorFileState::Nonexistent};
+    error.file = model::LaunchErrorFile{
+        {}, "C:\\jre\\bin\\javaw.exe", "javaw.exe", model::LaunchErrorFileState::Nonexistent};
     EXPECT_EQ(error.toString(),
               "JAVA_MISSING\nDetails: no javaw.exe\nURL: http://127.0.0.1/jre\nName: jre-x86\n"
               "File: C:\\jre\\bin\\javaw.exe");

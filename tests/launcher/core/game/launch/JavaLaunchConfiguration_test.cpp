@@ -14,8 +14,8 @@ GameVersion version(const std::string& id, const std::string& mainClass) {
     GameVersion v;
     v.id = id;
     v.mainClass = mainClass;
-    v.arguments.game = {ArgumentEntry{{}, {"--from-" + id}}};
-    v.arguments.jvm = {ArgumentEntry{{}, {"-Dfrom=" + id}}};
+    v.arguments.game = {ArgumentEntry{{}, {}, {"--from-" + id}}};
+    v.arguments.jvm = {ArgumentEntry{{}, {}, {"-Dfrom=" + id}}};
     Library library;
     library.name = "lib:" + id + ":1";
     v.libraries = {library};

@@ -87,7 +87,7 @@ TEST(LaunchArgumentsTest, ArgumentFeaturesFollowTheResolution) {
     const std::vector<ArgumentEntry> entries = {custom, noCustom, demo, always};
 
     TarvelundJavaConfiguration withResolution;
-    withResolution.resolution = model::tarvelund_java::Resolution{1, 2};
+    withResolution.resolution = model::tarvelund_java::Resolution{{}, 1, 2};
     auto kept = entries;
     launch::filterArguments(kept, withResolution, windows10);
     EXPECT_EQ(valuesOf(kept), (Values{{"--width", "${resolution_width}"}, {"--always"}}));
@@ -101,7 +101,7 @@ TEST(LaunchArgumentsTest, LegacyTemplateOnWindows10) {
     JavaLaunchConfiguration launchConfiguration;
     launchConfiguration.tarvelundArguments = "--username ${auth_player_name}  --server";
     TarvelundJavaConfiguration configuration;
-    configuration.resolution = model::tarvelund_java::Resolution{1024, 768};
+    configuration.resolution = model::tarvelund_java::Resolution{{}, 1024, 768};
     configuration.javaArgs = "-Xmx2G -Dfoo=\"a b\"";
     launch::buildArguments(launchConfiguration, configuration, windows10, "-Xunused");
 
@@ -158,7 +158,7 @@ TEST(LaunchArgumentsTest, ModernArgumentsAreFilteredAndDefaultsAppended) {
     ArgumentEntry classpath;
     classpath.value = {"-cp", "${classpath}"};
     launchConfiguration.arguments.jvm = {windowsOnly, classpath};
-    launchConfiguration.arguments.game = {ArgumentEntry{{}, {"--version", "${version_name}"}}};
+    launchConfiguration.arguments.game = {ArgumentEntry{{}, {}, {"--version", "${version_name}"}}};
     launchConfiguration.tarvelundArguments = "--ignored";
 
     launch::buildArguments(launchConfiguration, TarvelundJavaConfiguration{}, linux64,

@@ -17,11 +17,12 @@ const launch::SystemIdentity linux64{"linux", "6.1", "x86_64"};
 Users signedInUsers() {
     User user;
     user.accessToken = "token-1";
-    user.userProfiles = {{"p0", "Other"}, {"p1", "Alex"}};
+    user.userProfiles = {{{}, "p0", "Other"}, {{}, "p1", "Alex"}};
     user.selectedProfileId = "p1";
     user.userData.username = "alex@example.org";
-    user.userData.properties = {
-        {"u1", "p1", "twitch", "abc"}, {"u1", "p1", "prefs", "x"}, {"u1", "p1", "twitch", "def"}};
+    user.userData.properties = {{{}, "u1", "p1", "twitch", "abc"},
+                                {{}, "u1", "p1", "prefs", "x"},
+                                {{}, "u1", "p1", "twitch", "def"}};
     Users users;
     users.userMap["u1"] = user;
     users.selectedUserId = "u1";
@@ -32,7 +33,7 @@ Users signedInUsers() {
 TEST(PlaceholdersTest, SignedInUserOnWindows) {
     TarvelundJavaConfiguration configuration;
     configuration.name = "Modded";
-    configuration.resolution = model::tarvelund_java::Resolution{1280, 720};
+    configuration.resolution = model::tarvelund_java::Resolution{{}, 1280, 720};
     JavaLaunchConfiguration launchConfiguration;
     launchConfiguration.id = "1.2";
     launchConfiguration.type = "release";

@@ -75,7 +75,7 @@ TEST(RulesTest, FeatureRulesSkippedWithoutCheck) {
 
 TEST(RulesTest, FeatureMatchesOnlyKnowsCustomResolution) {
     model::tarvelund_java::TarvelundJavaConfiguration withResolution;
-    withResolution.resolution = model::tarvelund_java::Resolution{800, 600};
+    withResolution.resolution = model::tarvelund_java::Resolution{{}, 800, 600};
     const model::tarvelund_java::TarvelundJavaConfiguration without;
 
     EXPECT_TRUE(launch::featureMatches(withResolution)("has_custom_resolution", true));

@@ -43,7 +43,7 @@ TEST(VersionFileReadersTest, NativeLibrary) {
     Library library = withArtifact();
     library.natives = {{"windows", "natives-windows"}};
     library.nativesClassifier = "natives-windows";
-    library.extract = model::tarvelund_java::ExtractRules{{"META-INF/"}};
+    library.extract = model::tarvelund_java::ExtractRules{{}, {"META-INF/"}};
     library.downloads->classifiers = std::map<std::string, LibraryArtifact>{
         {"natives-windows", artifact(9, "def", "https://h/n.jar")}};
     const auto read = tarvelund_java::readLibraries(library);
