@@ -89,14 +89,6 @@ protected:
         profiles.write().profiles[id] = std::move(configuration);
     }
 
-    static TarvelundJavaConfiguration configuration(const std::string& type,
-                                                    std::optional<std::string> lastVersionId) {
-        TarvelundJavaConfiguration result(type);
-        result.name = "Config " + type;
-        result.lastVersionId = std::move(lastVersionId);
-        return result;
-    }
-
     std::string download(const std::string& id) {
         testing_support::Outcome outcome;
         games_->downloadConfiguration(

@@ -89,14 +89,6 @@ protected:
         return info;
     }
 
-    static TarvelundJavaConfiguration configuration(const std::string& type,
-                                                    std::optional<std::string> lastVersionId) {
-        TarvelundJavaConfiguration result(type);
-        result.name = "Config " + type;
-        result.lastVersionId = std::move(lastVersionId);
-        return result;
-    }
-
     // The manifest request has been answered and handled, and the queue's
     // worker is gone, so no other thread logs any more.
     void settleManifest() {

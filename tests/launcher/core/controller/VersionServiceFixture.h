@@ -24,6 +24,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace testing_support {
@@ -102,6 +103,15 @@ protected:
         manager.reset();
         queue.reset();
         std::filesystem::remove_all(workFolder_);
+    }
+
+    // A launch configuration of the given type, naming a version or none.
+    static model::tarvelund_java::TarvelundJavaConfiguration configuration(
+        const std::string& type, std::optional<std::string> lastVersionId) {
+        model::tarvelund_java::TarvelundJavaConfiguration result(type);
+        result.name = "Config " + type;
+        result.lastVersionId = std::move(lastVersionId);
+        return result;
     }
 
     controller::GameVersionManagerSettings managerSettings() const {
