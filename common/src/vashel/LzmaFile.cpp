@@ -70,21 +70,11 @@ bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input, OpenFi
         error = "the compressed data ends before the stream is complete";
         return false;
     }
-    if (expected.size && written != *expected.size) {
-        error = "unpacked " + std::to_string(written) + " bytes instead of the expected " +
-                std::to_string(*expected.size);
-        return false;
-    }
     if (!output.close()) {
         error = "cannot finish writing the unpacked file";
         return false;
     }
-    if (const std::string actual = digest.hexDigest();
-        !expected.sha1.empty() && actual != expected.sha1) {
-        error = "unpacked content has SHA-1 " + actual + " instead of " + expected.sha1;
-        return false;
-    }
-    return true;
+    return matches_expected(expected, written, digest, "unpacked content", error);
 }
 
 }  // namespace
@@ -98,7 +88,7 @@ bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs, const path& sourc
     if (!input.get()) {
         error = "cannot open the compressed file: " + ec.message();
     } else {
-        const path temporary = destination.parent_path() / (destination.filename() + ".unpacking");
+        const path temporary = placement_temporary(destination, ".unpacking");
         bool done = false;
         {
             OpenFile output(fs, temporary, "wb", ec);
@@ -108,11 +98,7 @@ bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs, const path& sourc
                 done = decodeInto(fs, input, output, expected, error);
             }
         }
-        if (done && !fs.rename(temporary, destination, ec)) {
-            error = "cannot move the unpacked file into place: " + ec.message();
-            done = false;
-        }
-        if (done) {
+        if (done && move_into_place(fs, temporary, destination, expected.executable, error)) {
             return true;
         }
         std::error_code removeError;
