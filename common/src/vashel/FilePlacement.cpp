@@ -13,8 +13,9 @@ constexpr std::size_t kCopyChunkSize = 65536;
 
 // Copies source into the open target while hashing it; false with error set
 // when a read or write fails or the content is not the expected one.
-bool copyVerified(vantor::filesystem::base_filesystem& fs, file_handle source, file_handle target,
-                  const ExpectedContent& expected, std::string& error) {
+bool copyVerified(vantor::filesystem::base_filesystem& fs, file_handle source,
+                  vantor::filesystem::atomic_file& target, const ExpectedContent& expected,
+                  std::string& error) {
     Sha1 digest;
     std::uint64_t copied = 0;
     std::string chunk;
@@ -34,7 +35,7 @@ bool copyVerified(vantor::filesystem::base_filesystem& fs, file_handle source, f
             return false;
         }
         digest.update(chunk);
-        if (!fs.write_file(target, chunk.data(), chunk.size(), ec)) {
+        if (!target.write(chunk, ec)) {
             error = "cannot write the new file: " + ec.message();
             return false;
         }
@@ -59,23 +60,19 @@ bool matches_expected(const ExpectedContent& expected, std::uint64_t size, Sha1&
     return true;
 }
 
-path placement_temporary(const path& destination, const char* suffix) {
-    return destination.parent_path() / path::parseComponents(destination.filename() + suffix);
-}
-
-bool move_into_place(vantor::filesystem::base_filesystem& fs, const path& temporary,
-                     const path& destination, bool executable, std::string& error) {
+bool commit_into_place(vantor::filesystem::base_filesystem& fs,
+                       vantor::filesystem::atomic_file& file, bool executable, std::string& error) {
     std::error_code ec;
-    if (!fs.set_executable(temporary, executable, ec)) {
+    if (!fs.set_executable(file.temporary(), executable, ec)) {
         error = "cannot set the permission of the new file: " + ec.message();
-    } else if (!fs.rename(temporary, destination, ec)) {
-        error = "cannot move the new file into place: " + ec.message();
-    } else {
-        return true;
+        file.discard();
+        return false;
     }
-    std::error_code removeError;
-    fs.remove_file(temporary, removeError);
-    return false;
+    if (!file.commit(ec)) {
+        error = "cannot move the new file into place: " + ec.message();
+        return false;
+    }
+    return true;
 }
 
 bool place_staged_file(vantor::filesystem::base_filesystem& fs, const path& staged,
@@ -88,28 +85,17 @@ bool place_staged_file(vantor::filesystem::base_filesystem& fs, const path& stag
         error = "cannot open the staged file: " + ec.message();
         return false;
     }
-    const path temporary = placement_temporary(destination, ".placing");
-    file_handle target = fs.open_file(temporary, "wb", ec);
-    const bool created = target != nullptr;
-    bool copied = false;
-    if (!created) {
+    vantor::filesystem::atomic_file target(fs, destination, {.temporary_suffix = ".placing"});
+    bool placed = false;
+    if (!target.open(ec)) {
         error = "cannot create the new file: " + ec.message();
     } else {
-        copied = copyVerified(fs, source, target, expected, error);
-        if (!fs.close_file(target, ec) && copied) {
-            error = "cannot finish writing the new file: " + ec.message();
-            copied = false;
-        }
+        placed = copyVerified(fs, source, target, expected, error) &&
+                 commit_into_place(fs, target, expected.executable, error);
     }
     std::error_code closeError;
     fs.close_file(source, closeError);
-    if (!copied) {
-        if (created) {
-            fs.remove_file(temporary, closeError);
-        }
-        return false;
-    }
-    return move_into_place(fs, temporary, destination, expected.executable, error);
+    return placed;
 }
 
 }  // namespace vashel

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/src/utils/filesystem/atomic_file.h"
 #include "common/src/utils/filesystem/base_filesystem.h"
 
 namespace vashel {
@@ -26,16 +27,10 @@ class Sha1;
 bool matches_expected(const ExpectedContent& expected, std::uint64_t size, Sha1& digest,
                       const char* what, std::string& error);
 
-// The temporary file beside the destination that a placement writes first.
-vantor::filesystem::path placement_temporary(const vantor::filesystem::path& destination,
-                                             const char* suffix);
-
-// Gives the finished temporary file its permission and renames it over the
-// destination; removes it on failure. error says why it failed.
-bool move_into_place(vantor::filesystem::base_filesystem& fs,
-                     const vantor::filesystem::path& temporary,
-                     const vantor::filesystem::path& destination, bool executable,
-                     std::string& error);
+// Gives the finished file its permission and commits it over its target;
+// on failure the target is untouched and error says why.
+bool commit_into_place(vantor::filesystem::base_filesystem& fs,
+                       vantor::filesystem::atomic_file& file, bool executable, std::string& error);
 
 // Copies the staged file into place when its content is the expected one.
 bool place_staged_file(vantor::filesystem::base_filesystem& fs,
