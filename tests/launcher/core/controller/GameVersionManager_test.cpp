@@ -79,7 +79,12 @@ TEST_F(GameVersionManagerTest, RatesLocalVersionsAgainstTheManifest) {
     EXPECT_EQ(versions.latest.at("old_beta"), "bar");
     EXPECT_EQ(readInstalled("1.1"), newText);
     EXPECT_EQ(readInstalled("26w01a"), snapshot);
+    // Looking up a ready or an unknown version reads the store: no listener
+    // hears of it.
+    const auto changes = ModelDataStore<GameVersions>::instance().changeCounter();
     EXPECT_EQ(getVersion("latest-snapshot"), "ok:26w01a");
+    EXPECT_EQ(getVersion("no-such"), "error:No such version");
+    EXPECT_EQ(ModelDataStore<GameVersions>::instance().changeCounter(), changes);
 }
 
 TEST_F(GameVersionManagerTest, LatestAliasBeforeAndAfterTheManifest) {
