@@ -7,6 +7,7 @@
 
 #include "common/src/net/NetHandler.h"
 #include "common/src/net/NetRequest.h"
+#include "common/src/utils/filesystem/atomic_file.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/text/StringUtils.h"
 #include "common/src/utils/threadpool/ThreadName.h"
@@ -267,20 +268,11 @@ bool XalContext::storagePath(const char* key, path& out) const {
 }
 
 bool XalContext::writeStorageFile(const path& target, const void* data, std::size_t size) {
-    path temporary = target.parent_path() / path(target.filename() + ".tmp");
+    // The secret never stands in a file that others may read, nor in a half-written one.
+    vantor::filesystem::atomic_file out(filesystem, target);
     std::error_code ec;
-    auto handle = filesystem.open_file(temporary, "wb", ec);
-    if (handle == nullptr) {
-        return false;
-    }
-    bool written = restrictToOwner(handle) && filesystem.write_file(handle, data, size, ec);
-    bool closed = filesystem.close_file(handle, ec);
-    if (written && closed && filesystem.rename(temporary, target, ec)) {
-        return true;
-    }
-    std::error_code ignored;
-    filesystem.remove_file(temporary, ignored);
-    return false;
+    return out.open(ec) && restrictToOwner(out.handle()) && out.write(data, size, ec) &&
+           out.commit(ec);
 }
 
 void XalContext::onStorageWrite(void* context, std::uint32_t, XalPlatformOperation operation,
