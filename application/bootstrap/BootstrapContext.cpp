@@ -40,7 +40,7 @@ std::optional<std::string> optionValue(const std::vector<std::string>& arguments
     return std::nullopt;
 }
 
-void replaceVersionPair(std::vector<std::string>& arguments, const std::string& version) {
+void removeVersionPair(std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size();) {
         if (arguments[i] == kVersionOption) {
             const std::size_t end = std::min(i + 2, arguments.size());
@@ -50,8 +50,6 @@ void replaceVersionPair(std::vector<std::string>& arguments, const std::string& 
             ++i;
         }
     }
-    arguments.push_back(kVersionOption);
-    arguments.push_back(version);
 }
 
 }  // namespace
@@ -108,8 +106,9 @@ BootstrapContext::BootstrapContext(std::vector<std::string>& args, const Process
                                    vantor::filesystem::base_filesystem& fs)
     : executableName(facts.executableName), os(facts.os), arguments(args) {
     const BootstrapBuildInfo& build = bootstrapBuildInfo();
-    replaceVersionPair(arguments, build.version);
-
+    // The user's arguments are parsed before the pair is appended, so that an
+    // option given last without a value does not take the pair's key as one.
+    removeVersionPair(arguments);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionMatches(argument, "--workDir")) {
@@ -138,6 +137,9 @@ BootstrapContext::BootstrapContext(std::vector<std::string>& args, const Process
         }
     }
 
+    arguments.push_back(kVersionOption);
+    arguments.push_back(build.version);
+
     std::error_code ec;
     applicationFolder = facts.applicationFolder;
     std::string applicationFolderError;
@@ -159,7 +161,7 @@ BootstrapContext::BootstrapContext(std::vector<std::string>& args, const Process
     const bool isDirectory =
         fs.status(workFolder, checkError).type == vantor::filesystem::file_type::directory;
     if (!isDirectory || !fs.create_directories(workFolder, checkError)) {
-        messages.startFolder = "Cannot start Tarvelund in \"" + workFolder.generic_string() +
+        messages.startFolder = "Cannot start Tarvelund in \"" + workFolder.native() +
                                "\": the specified path is not a valid directory.";
         const std::error_code& reason = checkError ? checkError : createError;
         if (reason) {
@@ -202,7 +204,7 @@ BootstrapContext::BootstrapContext(std::vector<std::string>& args, const Process
         "corruption. Please try to reinstall <game>.");
     if (!applicationFolderError.empty()) {
         messages.applicationFolder = "Cannot access application directory \"" +
-                                     applicationFolder.generic_string() +
+                                     applicationFolder.native() +
                                      "\". Error message: " + applicationFolderError;
     }
 }

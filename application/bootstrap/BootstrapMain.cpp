@@ -38,7 +38,7 @@ void keepFoldersOutOfReports(const BootstrapContext& context) {
          {&context.applicationFolder, &context.workFolder, &context.launcherComponentFolder,
           &context.javaRuntimeFolder, &context.temporaryFolder}) {
         const path parent = folder->parent_path();
-        reports.addToBlacklist(parent.generic_string());
+        reports.addToBlacklist(parent.posix_string());
         reports.addToBlacklist(parent.native());
     }
 }
@@ -246,7 +246,7 @@ bool mayRemoveProductLibrary(vantor::filesystem::base_filesystem& fs, const path
         std::error_code ignored;
         const path absolute = fs.absolute(kept, ignored).lexically_normal();
         if (!ignored && isSameOrInside(absolute, target)) {
-            reason = "it holds " + absolute.generic_string();
+            reason = "it holds " + absolute.native();
             return false;
         }
     }

@@ -64,12 +64,12 @@ std::string describeOperation(const FileOperation& op, const path& targetFolder)
     const std::string executable = op.executable ? ", executable" : "";
     switch (op.kind) {
         case FileOperationKind::CopyFile:
-            return "CopyFile(" + op.source.generic_string() + ", " +
+            return "CopyFile(" + op.source.native() + ", " +
                    op.destination.generic_string() + executable + ")";
         case FileOperationKind::DeleteFile:
             return "DeleteFile(" + op.destination.generic_string() + ")";
         case FileOperationKind::Mklink:
-            return "Mklink(" + (targetFolder / op.source).generic_string() + ", " +
+            return "Mklink(" + (targetFolder / op.source).native() + ", " +
                    op.destination.generic_string() + ")";
         case FileOperationKind::Mkdir:
             return "Mkdir(" + op.destination.generic_string() + ")";
@@ -79,7 +79,7 @@ std::string describeOperation(const FileOperation& op, const path& targetFolder)
             return "SetPermissions(" + op.destination.generic_string() + ", " +
                    (op.executable ? "executable" : "not executable") + ")";
         case FileOperationKind::Decompress:
-            return "Decompress(" + op.source.generic_string() + ", " +
+            return "Decompress(" + op.source.native() + ", " +
                    op.destination.generic_string() + executable + ")";
     }
     return {};

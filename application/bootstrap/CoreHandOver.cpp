@@ -43,7 +43,7 @@ bool StartLibrary(vantor::filesystem::base_filesystem& fs, const BootstrapContex
 
     LibraryLoader loader(library, 1);
     if (loader.state() != LoaderState::Loaded) {
-        const std::string message = "Couldn't load launcher core from " + library.generic_string() +
+        const std::string message = "Couldn't load launcher core from " + library.native() +
                                     ": " + loaderStateName(loader.state());
         LOG_BREADCRUMB(Error, startup) << message;
         if (!loader.loadError().empty()) {
