@@ -119,6 +119,10 @@ bool base_filesystem::write_file(file_handle, const void*, std::size_t, std::err
     return notSupported(ec, false);
 }
 
+bool base_filesystem::flush_file(file_handle, std::error_code& ec) {
+    return notSupported(ec, false);
+}
+
 bool base_filesystem::remove_file(const path&, std::error_code& ec) {
     return notSupported(ec, false);
 }

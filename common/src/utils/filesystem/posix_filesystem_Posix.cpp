@@ -336,6 +336,22 @@ bool posix_filesystem::write_file(file_handle handle, const void* data, std::siz
     return write_stream(handle, data, count, ec);
 }
 
+bool posix_filesystem::flush_file(file_handle handle, std::error_code& ec) {
+    if (handle == nullptr) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (std::fflush(handle) != 0) {
+        return fail(ec, false);
+    }
+    while (::fsync(::fileno(handle)) != 0) {
+        if (errno != EINTR) {
+            return fail(ec, false);
+        }
+    }
+    return succeed(ec);
+}
+
 bool posix_filesystem::remove_file(const path& p, std::error_code& ec) {
     if (::unlink(p.native().c_str()) != 0) {
         return fail(ec, false);

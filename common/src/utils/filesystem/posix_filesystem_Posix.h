@@ -37,6 +37,7 @@ public:
                    std::error_code& ec) override;
     bool write_file(file_handle handle, const void* data, std::size_t count,
                     std::error_code& ec) override;
+    bool flush_file(file_handle handle, std::error_code& ec) override;
     bool remove_file(const path& p, std::error_code& ec) override;
     // Mode 0700.
     bool create_directory_exclusive(const path& p, std::error_code& ec) override;

@@ -369,6 +369,24 @@ bool windows_filesystem::write_file(file_handle handle, const void* data, std::s
     return write_stream(handle, data, count, ec);
 }
 
+bool windows_filesystem::flush_file(file_handle handle, std::error_code& ec) {
+    if (handle == nullptr) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (std::fflush(handle) != 0) {
+        ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+        return false;
+    }
+    // The C runtime's buffer is empty now; this writes the system's cache
+    // for the file through to the disk.
+    const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(handle)));
+    if (file == INVALID_HANDLE_VALUE || !::FlushFileBuffers(file)) {
+        return fail(ec, false);
+    }
+    return succeed(ec);
+}
+
 bool windows_filesystem::remove_file(const path& p, std::error_code& ec) {
     const std::wstring nativePath = p.native_wstring();
     if (::DeleteFileW(nativePath.c_str())) {

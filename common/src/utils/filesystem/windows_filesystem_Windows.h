@@ -34,6 +34,7 @@ public:
                    std::error_code& ec) override;
     bool write_file(file_handle handle, const void* data, std::size_t count,
                     std::error_code& ec) override;
+    bool flush_file(file_handle handle, std::error_code& ec) override;
     // Also removes a link to a directory, which DeleteFileW refuses.
     bool remove_file(const path& p, std::error_code& ec) override;
     // Created with the default security of its parent.

@@ -90,6 +90,9 @@ public:
                     std::error_code& ec) override {
         return !injected("write_file", nullptr, ec) && inner_.write_file(handle, data, count, ec);
     }
+    bool flush_file(file_handle handle, std::error_code& ec) override {
+        return !injected("flush_file", nullptr, ec) && inner_.flush_file(handle, ec);
+    }
     bool remove_file(const path& p, std::error_code& ec) override {
         return !injected("remove_file", &p, ec) && inner_.remove_file(p, ec);
     }

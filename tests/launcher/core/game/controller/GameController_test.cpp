@@ -361,7 +361,7 @@ TEST_F(GameControllerTest, ChoosesTheGameJarAndAssetIndexLikeTheVersionFileSays)
         ASSERT_EQ(parts->instances.size(), i + 1);
         const auto& instance = *parts->instances[i];
         EXPECT_EQ(instance.gameJar->versionId, cases[i].jarVersion) << i;
-        EXPECT_EQ(instance.gameJar->url.has_value(), cases[i].jarDownload) << i;
+        EXPECT_EQ(instance.gameJar->statedUrl.has_value(), cases[i].jarDownload) << i;
         EXPECT_EQ(instance.assetIndex->getId(), cases[i].assetIndexId) << i;
         EXPECT_EQ(instance.assetIndex->getSha1().has_value(), cases[i].assetInfo) << i;
         EXPECT_EQ(instance.javaPath.native(), "/opt/java/bin/java");
