@@ -64,8 +64,8 @@ std::string describeOperation(const FileOperation& op, const path& targetFolder)
     const std::string executable = op.executable ? ", executable" : "";
     switch (op.kind) {
         case FileOperationKind::CopyFile:
-            return "CopyFile(" + op.source.native() + ", " +
-                   op.destination.generic_string() + executable + ")";
+            return "CopyFile(" + op.source.native() + ", " + op.destination.generic_string() +
+                   executable + ")";
         case FileOperationKind::DeleteFile:
             return "DeleteFile(" + op.destination.generic_string() + ")";
         case FileOperationKind::Mklink:
@@ -79,8 +79,8 @@ std::string describeOperation(const FileOperation& op, const path& targetFolder)
             return "SetPermissions(" + op.destination.generic_string() + ", " +
                    (op.executable ? "executable" : "not executable") + ")";
         case FileOperationKind::Decompress:
-            return "Decompress(" + op.source.native() + ", " +
-                   op.destination.generic_string() + executable + ")";
+            return "Decompress(" + op.source.native() + ", " + op.destination.generic_string() +
+                   executable + ")";
     }
     return {};
 }
@@ -130,26 +130,6 @@ bool applyOperation(vantor::filesystem::base_filesystem& fs, const FileOperation
             return setExecutable(target, op.executable, ec);
     }
     return fail(ec, std::errc::invalid_argument);
-}
-
-bool writeFileReplacing(vantor::filesystem::base_filesystem& fs, const path& file,
-                        const std::string& text, std::error_code& ec) {
-    const path part = partFile(file);
-    vantor::filesystem::file_handle handle = fs.open_file(part, "wb", ec);
-    if (handle == nullptr) {
-        return false;
-    }
-    std::error_code ignored;
-    if (!fs.write_file(handle, text.data(), text.size(), ec)) {
-        fs.close_file(handle, ignored);
-        fs.remove(part, ignored);
-        return false;
-    }
-    if (!fs.close_file(handle, ec) || !fs.rename(part, file, ec)) {
-        fs.remove(part, ignored);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace bootstrap

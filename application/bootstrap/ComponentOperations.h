@@ -31,10 +31,4 @@ bool applyOperation(vantor::filesystem::base_filesystem& fs,
 bool isStagedFile(const vantor::filesystem::path& source,
                   const vantor::filesystem::path& stagingFolder);
 
-// Writes the text to a file beside `file` and renames it over `file`, so that
-// readers find the old or the new text, never a part.
-bool writeFileReplacing(vantor::filesystem::base_filesystem& fs,
-                        const vantor::filesystem::path& file, const std::string& text,
-                        std::error_code& ec);
-
 }  // namespace bootstrap

@@ -43,8 +43,8 @@ bool StartLibrary(vantor::filesystem::base_filesystem& fs, const BootstrapContex
 
     LibraryLoader loader(library, 1);
     if (loader.state() != LoaderState::Loaded) {
-        const std::string message = "Couldn't load launcher core from " + library.native() +
-                                    ": " + loaderStateName(loader.state());
+        const std::string message = "Couldn't load launcher core from " + library.native() + ": " +
+                                    loaderStateName(loader.state());
         LOG_BREADCRUMB(Error, startup) << message;
         if (!loader.loadError().empty()) {
             LOG_PLAIN(Info) << "Loading failed: " << loader.loadError();

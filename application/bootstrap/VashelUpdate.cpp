@@ -332,7 +332,8 @@ bool UpdateVashelComponent(vantor::net::NetQueue& queue, vantor::filesystem::bas
     const path versionFile = targetFolder / ".version";
     LOG_INFO(update) << "Vashel update succeeded, writing version file to: " << versionFile << " !";
     std::error_code ec;
-    if (!writeFileReplacing(fs, versionFile, release.versionName, ec)) {
+    if (!fs.write_file_atomic(versionFile, release.versionName, ec,
+                              {.temporary_suffix = ".part"})) {
         LOG_BREADCRUMB(Error, update) << "Error writing component version to: " << versionFile
                                       << ", Error message: " << ec.message();
         return false;

@@ -23,7 +23,8 @@ protected:
     ~Context() override { std::filesystem::current_path(std::filesystem::temp_directory_path()); }
 
     BootstrapContext make(std::vector<std::string>& arguments) {
-        return BootstrapContext(arguments, facts, vantor::filesystem::default_bootstrap_filesystem());
+        return BootstrapContext(arguments, facts,
+                                vantor::filesystem::default_bootstrap_filesystem());
     }
 
     TestFolder folder;
@@ -93,8 +94,8 @@ TEST_F(Context, AWorkFolderThatIsAFileFailsItsCheck) {
 }
 
 TEST_F(Context, TheVersionPairIsAppendedOnceAndForwardingDropsRepairAndSkip) {
-    std::vector<std::string> arguments{"a",  "--x",           "b", "--repair",
-                                       "c",  "--skipUpdate", "--nativeLauncherVersion", "99"};
+    std::vector<std::string> arguments{
+        "a", "--x", "b", "--repair", "c", "--skipUpdate", "--nativeLauncherVersion", "99"};
     const BootstrapContext first = make(arguments);
     const BootstrapContext second = make(arguments);
     EXPECT_EQ(forwardedArguments(second),

@@ -52,10 +52,10 @@ ChosenRelease chosen(const vantor::test::PublishedRelease& release) {
 TEST(ComponentProgress, TheWindowFollowsTheUpdateFromShowToCleanUp) {
     ASSERT_TRUE(vantor::net::initNetworking());
     vantor::test::ContentService content;
-    const auto release = content.publish(
-        "launcher-core", "3.0",
-        {{"a.txt", std::string(50000, 'a'), false, false}, {"empty", "", false, false},
-         {"bin/run", "#!/bin/sh\n", true, true}});
+    const auto release = content.publish("launcher-core", "3.0",
+                                         {{"a.txt", std::string(50000, 'a'), false, false},
+                                          {"empty", "", false, false},
+                                          {"bin/run", "#!/bin/sh\n", true, true}});
     TestFolder folder;
     RecordingWindow window;
     EXPECT_EQ(currentProgressWindow(), &window);
@@ -145,7 +145,8 @@ TEST(ComponentProgress, ACopyWhoseContentDiffersLeavesTheTargetAsItWas) {
 
     folder.write("staging/" + digest, "expected");
     op.executable = true;
-    ASSERT_TRUE(applyOperation(fs, op, folder.at("game"), folder.at("staging"), ec)) << ec.message();
+    ASSERT_TRUE(applyOperation(fs, op, folder.at("game"), folder.at("staging"), ec))
+        << ec.message();
     EXPECT_EQ(folder.read("game/file"), "expected");
     EXPECT_NE(std::filesystem::status(folder / "game/file").permissions() &
                   std::filesystem::perms::owner_exec,

@@ -1,6 +1,6 @@
 // The quoting read back by the system's own splitter.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,14 @@ namespace bootstrap {
 namespace {
 
 TEST(CommandLineWindows, CommandLineToArgvWGivesEveryArgumentBack) {
-    const std::vector<std::string> arguments{
-        "C:\\Program Files\\launcher.exe", "", "with blank", "say \"hi\"", "C:\\my dir\\",
-        "a\\\\\"b", "tab\there", "--workDir=C:\\x y"};
+    const std::vector<std::string> arguments{"C:\\Program Files\\launcher.exe",
+                                             "",
+                                             "with blank",
+                                             "say \"hi\"",
+                                             "C:\\my dir\\",
+                                             "a\\\\\"b",
+                                             "tab\there",
+                                             "--workDir=C:\\x y"};
     const std::u16string line = platform::utf8ToUtf16(windowsCommandLine(arguments));
     int count = 0;
     LPWSTR* split = CommandLineToArgvW(reinterpret_cast<const wchar_t*>(line.c_str()), &count);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/src/utils/filesystem/path.h"
+#include "tests/application/platform/ChildPath.h"
 
 namespace bootstrap {
 namespace {
@@ -16,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using vantor::filesystem::path;
 
-path child() { return path::from_native(PROCESS_CHILD); }
+path child() {
+    return processChildPath();
+}
 
 TEST(ProcessStart, OneSecondCheckTellsAQuickFailureFromAStart) {
     const path folder = path::from_native(fs::temp_directory_path().string());
@@ -24,7 +27,7 @@ TEST(ProcessStart, OneSecondCheckTellsAQuickFailureFromAStart) {
     EXPECT_FALSE(startProcess(child(), {"exit:1"}, folder, true));
     // Still running after the second: taken as started, whatever comes later.
     EXPECT_TRUE(startProcess(child(), {"sleep:3000", "exit:3"}, folder, true));
-    EXPECT_FALSE(startProcess(path::from_native("/no/such/program"), {}, folder, true));
+    EXPECT_FALSE(startProcess(child().parent_path() / "no-such-program", {}, folder, true));
     EXPECT_TRUE(startProcess(child(), {"sleep:10"}, folder, false));
 }
 
