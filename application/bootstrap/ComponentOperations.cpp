@@ -1,7 +1,6 @@
 #include "application/bootstrap/ComponentOperations.h"
 
-#include "application/platform/ExecutableBits.h"
-#include "common/src/vashel/FileDigest.h"
+#include "common/src/vashel/FilePlacement.h"
 #include "common/src/vashel/LzmaFile.h"
 #include "common/src/vashel/ReleasePlan.h"
 
@@ -12,11 +11,6 @@ using product::FileOperationKind;
 using vantor::filesystem::path;
 
 namespace {
-
-// Beside the target, in the same folder, so the last step is a rename.
-path partFile(const path& target) {
-    return path(target.generic_string() + ".part");
-}
 
 bool isHexDigest(const std::string& text) {
     if (text.size() != 40) {
@@ -35,23 +29,6 @@ bool isHexDigest(const std::string& text) {
 bool fail(std::error_code& ec, std::errc code) {
     ec = std::make_error_code(code);
     return false;
-}
-
-// The part file is checked, marked and moved into place; on any failure it
-// is removed and the target stays as it was.
-bool placePart(vantor::filesystem::base_filesystem& fs, const FileOperation& operation,
-               const path& part, const path& target, std::error_code& ec) {
-    std::error_code ignored;
-    const auto placed = vashel::sha1_of_file(fs, part);
-    if (!placed || (!operation.sha1.empty() && *placed != operation.sha1)) {
-        fs.remove(part, ignored);
-        return fail(ec, std::errc::io_error);
-    }
-    if (!setExecutable(part, operation.executable, ec) || !fs.rename(part, target, ec)) {
-        fs.remove(part, ignored);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -96,22 +73,23 @@ bool applyOperation(vantor::filesystem::base_filesystem& fs, const FileOperation
             if (!isStagedFile(op.source, stagingFolder)) {
                 return fail(ec, std::errc::permission_denied);
             }
-            const path part = partFile(target);
-            if (!fs.copy_file(op.source, part, true, ec)) {
-                return false;
+            std::string reason;
+            if (!vashel::place_staged_file(fs, op.source, target, {op.size, op.sha1, op.executable},
+                                           reason)) {
+                return fail(ec, std::errc::io_error);
             }
-            return placePart(fs, op, part, target, ec);
+            return true;
         }
         case FileOperationKind::Decompress: {
             if (!isStagedFile(op.source, stagingFolder)) {
                 return fail(ec, std::errc::permission_denied);
             }
-            const path part = partFile(target);
             std::string reason;
-            if (!vashel::unpack_lzma_file(fs, op.source, part, {op.size, op.sha1}, reason)) {
+            if (!vashel::unpack_lzma_file(fs, op.source, target, {op.size, op.sha1, op.executable},
+                                          reason)) {
                 return fail(ec, std::errc::no_message_available);
             }
-            return placePart(fs, op, part, target, ec);
+            return true;
         }
         case FileOperationKind::DeleteFile:
             return fs.remove(target, ec);
@@ -127,7 +105,7 @@ bool applyOperation(vantor::filesystem::base_filesystem& fs, const FileOperation
         case FileOperationKind::Rmdir:
             return fs.remove_directory(target, ec);
         case FileOperationKind::SetPermissions:
-            return setExecutable(target, op.executable, ec);
+            return fs.set_executable(target, op.executable, ec);
     }
     return fail(ec, std::errc::invalid_argument);
 }

@@ -2,9 +2,8 @@
 // Applying a planned file operation to a component folder. Every path is
 // checked again here, whoever planned it: targets must stay inside the
 // folder and sources must be files of the staging folder. Content reaches
-// its place only complete and verified: it is written beside the target,
-// checked, given its execute bit and then renamed over the target. Called on
-// one thread for one folder.
+// its place only complete and verified (written beside the target, checked,
+// given its execute bit, renamed over it). Called on one thread per folder.
 
 #include <functional>
 #include <string>

@@ -138,6 +138,7 @@ TEST(ComponentProgress, ACopyWhoseContentDiffersLeavesTheTargetAsItWas) {
     op.source = folder.at("staging") / digest;
     op.destination = "file";
     op.sha1 = digest;
+    op.size = 8;  // "expected" and "tampered" alike
     std::error_code ec;
     EXPECT_FALSE(applyOperation(fs, op, folder.at("game"), folder.at("staging"), ec));
     EXPECT_EQ(folder.read("game/file"), "old");
