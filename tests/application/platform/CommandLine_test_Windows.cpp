@@ -1,6 +1,7 @@
 // The quoting read back by the system's own splitter.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
