@@ -206,7 +206,7 @@ void GameController::createClientStarter(
         if (!instance->loggerConfig) {
             return fail(model::LaunchError(model::LaunchErrors::LOG_CONFIG_NOT_SUPPORTED));
         }
-        auto error = instance->loggerConfig->setCustomConfig(
+        auto error = instance->loggerConfig->setCustomFile(
             vantor::filesystem::path::from_native(*configuration.logConfig),
             configuration.logConfigIsXML.value_or(false));
         if (error) {
