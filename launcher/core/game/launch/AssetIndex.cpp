@@ -86,7 +86,7 @@ void AssetIndex::load(std::optional<model::LaunchError>& result, const fs::path&
 void AssetIndex::parse(std::optional<model::LaunchError>& result, const fs::path& indexPath,
                        const std::string& text, fs::base_filesystem& filesystem) {
     constexpr auto kind = model::LaunchErrors::CORRUPT_ASSET_INDEX;
-    reflection::ErrorContext context(indexPath.windows_string());
+    reflection::ErrorContext context(indexPath.native());
     AssetIndexDocument document;
     reflection::readJsonText(document, text, context);
     bool onlyUnknownKeys = true;

@@ -215,7 +215,7 @@ TEST_F(GameControllerTest, TheCrashReportWaitsOutsideTheLock) {
     ASSERT_TRUE(gate->waitForInFlight(1));
 
     // Every lock holder goes through while the report is on its way.
-    auto consumer = std::make_shared<LogConsumer>();
+    auto consumer = std::make_shared<NullConsumer>();
     controller->AttachLogConsumer(id, consumer);
     controller->DetachLogConsumer(consumer);
     EXPECT_FALSE(controller->canShutdown());
@@ -383,7 +383,7 @@ TEST_F(GameControllerTest, AGameThatCannotBeWatchedIsNotCountedAsRunning) {
     // The launch is no longer registered: a log window finds nothing to follow.
     auto callbacks = parts->callbacksOf(id);
     ASSERT_TRUE(callbacks);
-    controller->AttachLogConsumer(id, std::make_shared<LogConsumer>());
+    controller->AttachLogConsumer(id, std::make_shared<NullConsumer>());
     EXPECT_EQ(callbacks->consumer(), nullptr);
 }
 
@@ -404,14 +404,14 @@ TEST_F(GameControllerTest, LogConsumersFollowTheirInstanceWhilePreparing) {
     // A launch that is still preparing does not keep the launcher open.
     EXPECT_TRUE(controller->canShutdown());
 
-    auto window = std::make_shared<LogConsumer>();
+    auto window = std::make_shared<NullConsumer>();
     controller->AttachLogConsumer(id + 100, window);
     auto callbacks = parts->callbacksOf(id);
     ASSERT_TRUE(callbacks);
     EXPECT_EQ(callbacks->consumer(), nullptr);
     controller->AttachLogConsumer(id, window);
     EXPECT_EQ(callbacks->consumer(), window);
-    controller->DetachLogConsumer(std::make_shared<LogConsumer>());
+    controller->DetachLogConsumer(std::make_shared<NullConsumer>());
     EXPECT_EQ(callbacks->consumer(), window);
     controller->DetachLogConsumer(window);
     EXPECT_EQ(callbacks->consumer(), nullptr);
