@@ -26,7 +26,8 @@ void reconstructAssetFolder(fs::base_filesystem& filesystem, const AssetIndex& i
                             const LaunchLogSink& sink) {
     std::set<fs::path> existing = listExistingAssetFiles(filesystem, folder);
     for (const auto& object : index.objects()) {
-        const fs::path source = assetsFolder / "objects" / fs::path::parseComponents(object->objectPath);
+        const fs::path source =
+            assetsFolder / "objects" / fs::path::parseComponents(object->objectPath);
         for (const auto& name : object->names) {
             // The index reader admits only plain relative names; a name that
             // is anything else is not written.

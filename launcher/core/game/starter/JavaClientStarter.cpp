@@ -30,7 +30,8 @@ using Level = LogEntry::Level;
 // One run of progress reports on the event thread. Shared by the step and the
 // timer's handler, so a late handler still finds it.
 struct JavaClientStarter::ProgressTimer {
-    ProgressTimer(asio::io_context& context, bool extracting) : timer(context), extracting(extracting) {}
+    ProgressTimer(asio::io_context& context, bool extracting)
+        : timer(context), extracting(extracting) {}
 
     asio::steady_timer timer;
     const bool extracting;
@@ -65,16 +66,16 @@ void onProgressTimer(const std::shared_ptr<JavaClientStarter::ProgressTimer>& st
             bytes += state->current->localSize.get().value_or(0);
         }
     }
-    state->record.updateDownload(LaunchDownloadRecord::downloadProgress(bytes, state->total),
-                                  state->total,
-                                  state->extracting ? model::DownloadState::Finalizing
-                                                    : model::DownloadState::Downloading);
+    state->record.updateDownload(
+        LaunchDownloadRecord::downloadProgress(bytes, state->total), state->total,
+        state->extracting ? model::DownloadState::Finalizing : model::DownloadState::Downloading);
     armProgress(state);
 }
 
 void armProgress(const std::shared_ptr<JavaClientStarter::ProgressTimer>& state) {
     state->timer.expires_after(JavaClientStarter::kProgressInterval);
-    state->timer.async_wait([state](const std::error_code& error) { onProgressTimer(state, error); });
+    state->timer.async_wait(
+        [state](const std::error_code& error) { onProgressTimer(state, error); });
 }
 
 // Runs the task on a thread of its own; the task keeps what it needs alive.
@@ -122,7 +123,8 @@ JavaClientStarter::JavaClientStarter(std::shared_ptr<LauncherHost> host,
         if (library.isNative()) {
             natives_.push_back({library, archive});
         } else {
-            classpath_ += (librariesFolder() / library.path()).nativeString() + classPathSeparator();
+            classpath_ +=
+                (librariesFolder() / library.path()).nativeString() + classPathSeparator();
         }
     }
     classpath_ += (versionsFolder() / instance_->gameJar->relativePath).nativeString();
@@ -214,8 +216,8 @@ std::optional<LaunchError> JavaClientStarter::prepareAssetIndex() {
 }
 
 bool JavaClientStarter::collectDownloads() {
-    launchLog(Level::Debug,
-              "Have " + std::to_string(downloadables_.size()) + " total files to check or download");
+    launchLog(Level::Debug, "Have " + std::to_string(downloadables_.size()) +
+                                " total files to check or download");
     if (!downloadables_.empty()) {
         record_.registerDownload();
     }
@@ -258,9 +260,9 @@ bool JavaClientStarter::collectDownloads() {
         ++done;
         const auto now = std::chrono::steady_clock::now();
         if (now - last > kProgressInterval) {
-            record_.updateDownload(0.5 * static_cast<double>(done) /
-                                       static_cast<double>(results.size()),
-                                   0, model::DownloadState::Preparing);
+            record_.updateDownload(
+                0.5 * static_cast<double>(done) / static_cast<double>(results.size()), 0,
+                model::DownloadState::Preparing);
             last = now;
         }
         try {
@@ -423,9 +425,9 @@ bool JavaClientStarter::downloadFiles() {
     }
     stopProgressTimer(timer);
     launchLog(Level::Debug, failed ? "Downloads failed" : "Downloads successful");
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
     launchLog(Level::Info, "TIMER: Downloads took " + std::to_string(seconds) + " seconds.");
     return !failed;
 }
@@ -471,10 +473,11 @@ bool JavaClientStarter::configureLogging() {
                   "per line");
         return true;
     }
-    launchLog(Level::Info, std::string("Using ") + (config->customFile ? "custom" : "default") +
-                               " game log configuration " +
-                               (config->customFile ? config->customFile->nativeString() : config->id) +
-                               " (outputs " + (config->writesXml ? "XML" : "plaintext") + ")");
+    launchLog(Level::Info,
+              std::string("Using ") + (config->customFile ? "custom" : "default") +
+                  " game log configuration " +
+                  (config->customFile ? config->customFile->nativeString() : config->id) +
+                  " (outputs " + (config->writesXml ? "XML" : "plaintext") + ")");
     if (config->writesXml) {
         callbacks_->enableLog4jParsing();
     }
@@ -516,7 +519,7 @@ std::string JavaClientStarter::launcherPlaceholder(const std::string& name) cons
         return "tarvelund-launcher";
     }
     if (name == "launcher_version") {
-        return buildInfo().version;
+        return buildinfo::buildInfo().version;
     }
     if (name == "natives_directory") {
         return nativesDirectory_.empty() ? std::string() : nativesDirectory_.nativeString();
@@ -596,17 +599,19 @@ ClientStarter::Started JavaClientStarter::startGame() {
     LOG_INFO(game) << "Starting game in folder " << instance_->gameDirectory
                    << " using java executable " << java;
     LOG_SENSITIVE(Info) << "Start parameters: " << maskSecrets(startParameters(arguments), secrets);
-    auto process = Process::create(*filesystem_, instance_->gameDirectory, java, std::move(arguments));
+    auto process =
+        Process::create(*filesystem_, instance_->gameDirectory, java, std::move(arguments));
     return {callbacks_, process};
 }
 
 ClientStarterFactory clientStarterFactory(ClientStarterSettings settings) {
-    return [settings](std::shared_ptr<LauncherHost> host, std::shared_ptr<TarvelundInstance> instance,
-                      std::shared_ptr<GameCallbacks> callbacks,
-                      fs::base_filesystem& filesystem) -> std::shared_ptr<ClientStarter> {
-        return std::make_shared<JavaClientStarter>(std::move(host), std::move(instance),
-                                                   std::move(callbacks), filesystem, settings);
-    };
+    return
+        [settings](std::shared_ptr<LauncherHost> host, std::shared_ptr<TarvelundInstance> instance,
+                   std::shared_ptr<GameCallbacks> callbacks,
+                   fs::base_filesystem& filesystem) -> std::shared_ptr<ClientStarter> {
+            return std::make_shared<JavaClientStarter>(std::move(host), std::move(instance),
+                                                       std::move(callbacks), filesystem, settings);
+        };
 }
 
 }  // namespace tarvelund_java

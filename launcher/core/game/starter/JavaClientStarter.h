@@ -59,7 +59,8 @@ public:
     static constexpr std::chrono::milliseconds kProgressInterval{200};
     static constexpr int kPreparationWorkers = 8;
 
-    JavaClientStarter(std::shared_ptr<LauncherHost> host, std::shared_ptr<TarvelundInstance> instance,
+    JavaClientStarter(std::shared_ptr<LauncherHost> host,
+                      std::shared_ptr<TarvelundInstance> instance,
                       std::shared_ptr<GameCallbacks> callbacks,
                       vantor::filesystem::base_filesystem& filesystem,
                       ClientStarterSettings settings);

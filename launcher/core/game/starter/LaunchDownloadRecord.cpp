@@ -70,7 +70,8 @@ void LaunchDownloadRecord::finishDownload(model::DownloadState state) {
     if (instance->downloadId) {
         DownloadsStore::Accessor downloads;
         auto& queue = downloads.write();
-        const auto found = std::find(queue.current.begin(), queue.current.end(), *instance->downloadId);
+        const auto found =
+            std::find(queue.current.begin(), queue.current.end(), *instance->downloadId);
         if (found != queue.current.end()) {
             queue.current.erase(found);
         }

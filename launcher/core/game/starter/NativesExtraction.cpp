@@ -51,7 +51,8 @@ int saveEntry(void* archive, fs::base_filesystem& filesystem, const fs::path& ta
     bool written = out.open(ec);
     std::vector<char> block(kBlockBytes);
     while (written) {
-        const int count = unzReadCurrentFile(archive, block.data(), static_cast<unsigned>(block.size()));
+        const int count =
+            unzReadCurrentFile(archive, block.data(), static_cast<unsigned>(block.size()));
         if (count < 0) {
             code = count;
             break;

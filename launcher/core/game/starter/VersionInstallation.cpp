@@ -36,8 +36,9 @@ std::optional<LaunchError> checkInstallations(fs::base_filesystem& filesystem,
                      "Local installation of " + described + " has wrong hash; expected " +
                          expected + " but got " + actual);
             if (!filesystem.remove_all(path, ec)) {
-                sinkLine(sink, Level::Error,
-                         "Couldn't delete Local installation of " + described + ": " + ec.message());
+                sinkLine(
+                    sink, Level::Error,
+                    "Couldn't delete Local installation of " + described + ": " + ec.message());
                 LaunchError error(LaunchErrors::CANT_DELETE_CORRUPT_FILE);
                 error.setFile(path, filesystem)
                     .addDetails(ec)
@@ -55,7 +56,8 @@ std::optional<LaunchError> checkInstallations(fs::base_filesystem& filesystem,
         } else if (fs::is_missing(status.type)) {
             versionFiles.emplace(id, std::move(text));
         } else {
-            sinkLine(sink, Level::Error, "Local installation of " + described + " isn't a valid file.");
+            sinkLine(sink, Level::Error,
+                     "Local installation of " + described + " isn't a valid file.");
             LaunchError error(LaunchErrors::CANT_ACCESS_FILE);
             error.setFile(path, filesystem);
             return error;
