@@ -2,6 +2,7 @@
 #include "common/src/vashel/Sha1.h"
 #include "launcher/core/game/launch/AssetIndex.h"
 #include "launcher/core/game/launch/GameFiles.h"
+#include "launcher/core/game/launch/GameInstanceLookups.h"
 #include "launcher/core/game/starter/AssetReconstruction.h"
 #include "launcher/core/game/starter/GameCommandLine.h"
 #include "launcher/core/game/starter/LaunchDownloadRecord.h"
@@ -228,7 +229,7 @@ TEST(LaunchDownloadRecordTest, RecordsProgressAndTheEnd) {
     const std::uint64_t big = std::uint64_t{6} << 32;
     EXPECT_DOUBLE_EQ(tarvelund_java::LaunchDownloadRecord::downloadProgress(big / 2, big), 0.75);
 
-    const std::uint32_t id = 900001;
+    const std::uint32_t id = model::game_instances::nextInstanceId();
     {
         ModelDataStore<model::GameInstances>::Accessor instances;
         model::GameInstance instance;
@@ -242,7 +243,8 @@ TEST(LaunchDownloadRecordTest, RecordsProgressAndTheEnd) {
     {
         ModelDataStore<model::GameInstances>::Accessor instances;
         ModelDataStore<model::DownloadQueue>::Accessor downloads;
-        const auto* instance = &instances.read().instances.back();
+        const auto* instance = model::game_instances::findById(instances.read(), id);
+        ASSERT_NE(instance, nullptr);
         ASSERT_TRUE(instance->downloadId);
         downloadId = *instance->downloadId;
         EXPECT_EQ(downloadId.rfind("JavaGameDownload", 0), 0u);
@@ -255,7 +257,7 @@ TEST(LaunchDownloadRecordTest, RecordsProgressAndTheEnd) {
     {
         ModelDataStore<model::GameInstances>::Accessor instances;
         ModelDataStore<model::DownloadQueue>::Accessor downloads;
-        EXPECT_FALSE(instances.read().instances.back().downloadId);
+        EXPECT_FALSE(model::game_instances::findById(instances.read(), id)->downloadId);
         const auto& entry = downloads.read().pool.at(downloadId);
         EXPECT_DOUBLE_EQ(entry.progress, 1.0);
         EXPECT_EQ(entry.state, model::DownloadState::Succeeded);
@@ -265,7 +267,7 @@ TEST(LaunchDownloadRecordTest, RecordsProgressAndTheEnd) {
     record.registerDownload();
     {
         ModelDataStore<model::GameInstances>::Accessor instances;
-        const auto next = *instances.read().instances.back().downloadId;
+        const auto next = *model::game_instances::findById(instances.read(), id)->downloadId;
         EXPECT_EQ(std::stoul(next.substr(16)), std::stoul(downloadId.substr(16)) + 1);
     }
 }
