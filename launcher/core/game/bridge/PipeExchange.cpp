@@ -14,23 +14,33 @@ constexpr const char* kBroken = "PipeServer pipe is broken prematurely, client m
 
 }  // namespace
 
-void PipeExchange::markBroken() {
-    broken_.store(true);
+void PipeExchange::connect(VantorServicesTransport::IPipeChannel& toGame,
+                           VantorServicesTransport::IPipeChannel& fromGame) {
+    toGame_ = &toGame;
+    fromGame_ = &fromGame;
+    broken_.store(false);
+    connected_.store(true);
 }
 
-std::string PipeExchange::read(VantorServicesTransport::IPipeChannel& channel) {
-    if (broken()) {
+void PipeExchange::disconnect() {
+    connected_.store(false);
+    toGame_ = nullptr;
+    fromGame_ = nullptr;
+}
+
+std::string PipeExchange::read() {
+    if (!connected()) {
         return {};
     }
     ReadStatus status = ReadStatus::Ok;
-    auto payload = VantorServicesTransport::readMessage(channel, status);
+    auto payload = VantorServicesTransport::readMessage(*fromGame_, status);
     switch (status) {
         case ReadStatus::Ok:
             return payload;
         case ReadStatus::Incomplete:
             break;
         case ReadStatus::BrokenPipe:
-            markBroken();
+            broken_.store(true);
             LOG_ERROR(game) << kBroken;
             break;
         case ReadStatus::InsufficientBuffer:
@@ -46,16 +56,15 @@ std::string PipeExchange::read(VantorServicesTransport::IPipeChannel& channel) {
     return {};
 }
 
-bool PipeExchange::write(VantorServicesTransport::IPipeChannel& channel,
-                         const std::string& payload) {
-    if (broken()) {
+bool PipeExchange::write(const std::string& payload) {
+    if (!connected()) {
         return false;
     }
-    switch (VantorServicesTransport::writeMessage(channel, payload)) {
+    switch (VantorServicesTransport::writeMessage(*toGame_, payload)) {
         case WriteStatus::Ok:
             return true;
         case WriteStatus::BrokenPipe:
-            markBroken();
+            broken_.store(true);
             LOG_BREADCRUMB(Error, game) << kBroken;
             break;
         case WriteStatus::AbovePageFaultQuota:

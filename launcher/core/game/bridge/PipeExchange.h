@@ -1,9 +1,12 @@
 #pragma once
-// Frames through the bridge's two channels with the server's failure
-// messages. A broken pipe is logged once and ends the exchange: the game has
-// gone, and polling on would log (and report) the same failure every pass.
+// Frames to and from the connected game through the server's two channels,
+// with the server's failure messages. A broken pipe is logged once and ends
+// the exchange: the game has gone, and polling on would log (and report) the
+// same failure every pass.
 //
-// Threads: read and write on the bridge worker's thread; `broken` from any.
+// Threads: connect on the server's connection thread; read and write on the
+// bridge worker's thread; connected from any; disconnect once neither runs.
+// The channels stay owned by the server.
 
 #include <atomic>
 #include <string>
@@ -14,17 +17,22 @@ namespace GameBridge {
 
 class PipeExchange {
 public:
-    // The payload of one whole frame, or empty.
-    std::string read(VantorServicesTransport::IPipeChannel& channel);
-    bool write(VantorServicesTransport::IPipeChannel& channel, const std::string& payload);
+    // The game has connected to both channels; a new connection starts
+    // unbroken.
+    void connect(VantorServicesTransport::IPipeChannel& toGame,
+                 VantorServicesTransport::IPipeChannel& fromGame);
+    void disconnect();
+    // Connected and not broken since.
+    bool connected() const { return connected_.load() && !broken_.load(); }
 
-    bool broken() const { return broken_.load(); }
-    // A new connection starts unbroken.
-    void reset() { broken_.store(false); }
+    // The payload of one whole frame from the game, or empty.
+    std::string read();
+    bool write(const std::string& payload);
 
 private:
-    void markBroken();
-
+    VantorServicesTransport::IPipeChannel* toGame_ = nullptr;
+    VantorServicesTransport::IPipeChannel* fromGame_ = nullptr;
+    std::atomic<bool> connected_{false};
     std::atomic<bool> broken_{false};
 };
 

@@ -132,7 +132,6 @@ PipeServerPosix::~PipeServerPosix() {
 bool PipeServerPosix::createPipes(const std::string& text, std::int64_t number,
                                   const vantor::filesystem::path& folder) {
     expected_ = static_cast<pid_t>(number);
-    exchange_.reset();
     auto sockets = socketFolder(folder).native();
     if (!ensurePrivateFolder(sockets)) {
         return false;
@@ -203,25 +202,19 @@ void PipeServerPosix::waitForGame() {
     inSocket_ = in;
     outChannel_.emplace(outSocket_);
     inChannel_.emplace(inSocket_);
-    connected_.store(true);
+    exchange_.connect(*inChannel_, *outChannel_);
 }
 
 bool PipeServerPosix::isConnected() {
-    return connected_.load() && !exchange_.broken();
+    return exchange_.connected();
 }
 
 bool PipeServerPosix::write(const std::string& payload) {
-    if (!isConnected()) {
-        return false;
-    }
-    return exchange_.write(*inChannel_, payload);
+    return exchange_.write(payload);
 }
 
 std::string PipeServerPosix::read() {
-    if (!isConnected()) {
-        return {};
-    }
-    return exchange_.read(*outChannel_);
+    return exchange_.read();
 }
 
 void PipeServerPosix::close() {
@@ -232,7 +225,7 @@ void PipeServerPosix::close() {
     if (connection_.joinable()) {
         connection_.join();
     }
-    connected_.store(false);
+    exchange_.disconnect();
     inChannel_.reset();
     outChannel_.reset();
     closeDescriptor(inSocket_);

@@ -54,7 +54,6 @@ private:
     int stopEvent_ = -1;
     std::optional<VantorServicesTransport::SocketChannel> inChannel_;
     std::optional<VantorServicesTransport::SocketChannel> outChannel_;
-    std::atomic<bool> connected_{false};
     PipeExchange exchange_;
     std::thread connection_;
 };
