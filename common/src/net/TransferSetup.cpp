@@ -187,8 +187,7 @@ bool setUpTransfer(NetAction& action, const NetQueueSettings& settings, std::str
     if (!request.pinnedKeys.empty()) {
         std::string pins = joinedPins(request.pinnedKeys);
         if (http::setText(transfer, CURLOPT_PINNEDPUBLICKEY, pins.c_str()) != CURLE_OK) {
-            LOG_ERROR(network)
-                << "NetQueue: failed to pin certificates... we are slightly less safe.";
+            LOG_ERROR(network) << "NetQueue: failed to pin certificates; the request is refused.";
             // Going on without the pins would trust any certificate the CA list accepts,
             // which is what pinning is there to prevent.
             failure = "NetQueue: public-key pinning is not available";

@@ -73,17 +73,7 @@ bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input,
         error = "the compressed data ends before the stream is complete";
         return false;
     }
-    if (expected.size && written != *expected.size) {
-        error = "unpacked " + std::to_string(written) + " bytes instead of the expected " +
-                std::to_string(*expected.size);
-        return false;
-    }
-    if (const std::string actual = digest.hexDigest();
-        !expected.sha1.empty() && actual != expected.sha1) {
-        error = "unpacked content has SHA-1 " + actual + " instead of " + expected.sha1;
-        return false;
-    }
-    return true;
+    return matches_expected(expected, written, digest, "unpacked content", error);
 }
 
 }  // namespace
@@ -100,11 +90,9 @@ bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs, const path& sourc
         vantor::filesystem::atomic_file output(fs, destination, {.temporary_suffix = ".unpacking"});
         if (!output.open(ec)) {
             error = "cannot create the unpacked file: " + ec.message();
-        } else if (decodeInto(fs, input, output, expected, error)) {
-            if (output.commit(ec)) {
-                return true;
-            }
-            error = "cannot finish the unpacked file: " + ec.message();
+        } else if (decodeInto(fs, input, output, expected, error) &&
+                   commit_into_place(fs, output, expected.executable, error)) {
+            return true;
         }
     }
     LOG_BREADCRUMB(Error, file) << "Failed to unpack " << source << " into " << destination << ": "

@@ -91,6 +91,10 @@ bool base_filesystem::rename(const path&, const path&, std::error_code& ec) {
     return notSupported(ec, false);
 }
 
+bool base_filesystem::set_executable(const path&, bool, std::error_code& ec) {
+    return notSupported(ec, false);
+}
+
 bool base_filesystem::create_symlink(const path&, const path&, std::error_code& ec) {
     return notSupported(ec, false);
 }

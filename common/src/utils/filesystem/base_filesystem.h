@@ -104,6 +104,9 @@ public:
     // (an atomic_file), so the target is never left partial. The flag is not
     // read.
     virtual bool copy_file(const path& from, const path& to, bool overwrite, std::error_code& ec);
+    // Gives or takes the execute permission (to whoever may read the file)
+    // where the platform keeps one; where it keeps none, succeeds unchanged.
+    virtual bool set_executable(const path& p, bool executable, std::error_code& ec);
     virtual bool create_directory_symlink(const path& target, const path& link,
                                           std::error_code& ec);
     virtual file_time last_write_time(const path& p, std::error_code& ec);

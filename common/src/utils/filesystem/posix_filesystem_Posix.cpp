@@ -281,6 +281,25 @@ bool posix_filesystem::rename(const path& from, const path& to, std::error_code&
     return succeed(ec);
 }
 
+bool posix_filesystem::set_executable(const path& p, bool executable, std::error_code& ec) {
+    const std::string nativePath = p.native();
+    struct stat st {};
+    if (::stat(nativePath.c_str(), &st) != 0) {
+        return fail(ec, false);
+    }
+    // Execute follows read: whoever may read the file may run it.
+    const mode_t readBits = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    const mode_t executeBits = readBits >> 2;
+    mode_t mode = st.st_mode & 07777 & ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH);
+    if (executable) {
+        mode |= executeBits;
+    }
+    if (::chmod(nativePath.c_str(), mode) != 0) {
+        return fail(ec, false);
+    }
+    return succeed(ec);
+}
+
 bool posix_filesystem::create_symlink(const path& target, const path& link, std::error_code& ec) {
     if (::symlink(target.native().c_str(), link.native().c_str()) != 0) {
         return fail(ec, false);

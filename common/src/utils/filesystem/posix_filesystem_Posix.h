@@ -28,6 +28,7 @@ public:
     // so that the result is on disk like a write-through move.
     bool rename(const path& from, const path& to, std::error_code& ec) override;
     bool create_symlink(const path& target, const path& link, std::error_code& ec) override;
+    bool set_executable(const path& p, bool executable, std::error_code& ec) override;
     bool create_directory_symlink(const path& target, const path& link,
                                   std::error_code& ec) override;
     file_time last_write_time(const path& p, std::error_code& ec) override;

@@ -306,6 +306,18 @@ bool createLink(const path& target, const path& link, DWORD kind, std::error_cod
 
 }  // namespace
 
+bool windows_filesystem::set_executable(const path& p, bool, std::error_code& ec) {
+    // Windows runs a file by its name and keeps no execute permission; the
+    // file must still be there.
+    if (exists(p, ec)) {
+        return true;
+    }
+    if (!ec) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    return false;
+}
+
 bool windows_filesystem::create_symlink(const path& target, const path& link, std::error_code& ec) {
     return createLink(target, link, 0, ec);
 }

@@ -96,6 +96,12 @@ public:
     bool remove_file(const path& p, std::error_code& ec) override {
         return !injected("remove_file", &p, ec) && inner_.remove_file(p, ec);
     }
+    bool set_executable(const path& p, bool executable, std::error_code& ec) override {
+        return !injected("set_executable", &p, ec) && inner_.set_executable(p, executable, ec);
+    }
+    bool create_symlink(const path& target, const path& link, std::error_code& ec) override {
+        return !injected("create_symlink", &link, ec) && inner_.create_symlink(target, link, ec);
+    }
 
 private:
     struct fault {
