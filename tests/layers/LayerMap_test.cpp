@@ -170,6 +170,13 @@ bool isSource(const fs::path& file) {
     return extensions.count(file.extension().string()) != 0;
 }
 
+// The units' links listed here are the Linux build's; the Windows platform
+// files may link what their unit declares for Windows only.
+bool windowsOnly(const fs::path& file) {
+    const std::string stem = file.stem().string();
+    return stem.ends_with("_Windows") || stem.ends_with("Win32");
+}
+
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
@@ -206,7 +213,7 @@ Tree repository() {
             if (slash != std::string::npos) {
                 t.unitFolders.insert(relative.substr(0, slash));
             }
-        } else if (isSource(it->path())) {
+        } else if (isSource(it->path()) && !windowsOnly(it->path())) {
             t.files.push_back({relative, readAll(it->path())});
         }
     }
