@@ -66,6 +66,16 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 find_program(VANTOR_XVFB Xvfb)
+# gmodule's flags export every symbol of an executable; WebKit's own library
+# code would then bind to our (sanitizer-instrumented) copies of inline
+# standard-library functions. Nothing here loads modules that need them.
+foreach(vantor_pkg PkgConfig::GLIB PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::WEBKIT_EXTENSION)
+  get_target_property(vantor_opts ${vantor_pkg} INTERFACE_LINK_OPTIONS)
+  if(vantor_opts)
+    list(REMOVE_ITEM vantor_opts "-Wl,--export-dynamic")
+    set_target_properties(${vantor_pkg} PROPERTIES INTERFACE_LINK_OPTIONS "${vantor_opts}")
+  endif()
+endforeach()
 
 add_library(vantor_glib INTERFACE)
 target_link_libraries(vantor_glib INTERFACE PkgConfig::GLIB)

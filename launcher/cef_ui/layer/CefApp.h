@@ -70,6 +70,8 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, vo
 // False when there is no display or the layer is already running.
 bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
                    CefRefPtr<CefApp> application, void* sandboxInfo);
+// Once it returns, the UI thread takes no more posted tasks (those queued
+// are dropped), so nothing waits for a task that can no longer run.
 void CefRunMessageLoop();
 // Any thread.
 void CefQuitMessageLoop();

@@ -22,14 +22,16 @@ void evaluateScript(CefRefPtr<CefBrowser> browser, const std::string& script,
         return;
     }
     auto* held = new std::function<void(bool, const std::string&)>(std::move(done));
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+    // As a function body, so a promise is waited for.
+    std::string body = "return (" + script + ");";
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer user) {
             std::unique_ptr<std::function<void(bool, const std::string&)>> callback(
                 static_cast<std::function<void(bool, const std::string&)>*>(user));
             GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, &error);
             if (value == nullptr) {
                 std::string message = error != nullptr ? error->message : "";
                 g_clear_error(&error);

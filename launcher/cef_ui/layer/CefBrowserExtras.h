@@ -10,8 +10,9 @@
 
 namespace cef_layer {
 
-// Runs the script in the page and answers its value as text (a string as is,
-// anything else in JSON); `ok` is false when it threw or the browser closed.
+// Runs the expression in the page and answers its value as text (a string
+// as is, anything else in JSON; a promise's settled value); `ok` is false when it threw or the
+// browser closed.
 void evaluateScript(CefRefPtr<CefBrowser> browser, const std::string& script,
                     std::function<void(bool ok, const std::string& value)> done);
 

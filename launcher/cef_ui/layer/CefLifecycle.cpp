@@ -157,6 +157,7 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
 void CefRunMessageLoop() {
     if (auto* layer = cef_layer::state()) {
         g_main_loop_run(layer->loop);
+        cef_layer::TaskRuntime::closeUiQueue();
     }
 }
 
@@ -175,9 +176,7 @@ void CefShutdown() {
     // Browsers still open lose their views now; their clients are not told.
     std::vector<CefRefPtr<WebKitBrowser>> open;
     for (auto& entry : layer->browsers) {
-        if (auto browser = entry.second.lock()) {
-            open.push_back(browser);
-        }
+        open.push_back(entry.second);
     }
     for (auto& browser : open) {
         if (WebKitWebView* view = browser->view()) {
@@ -188,6 +187,7 @@ void CefShutdown() {
         }
     }
     open.clear();
+    layer->browsers.clear();
     TaskRuntime::stop();
     CefClearSchemeHandlerFactories();
     g_main_loop_unref(layer->loop);

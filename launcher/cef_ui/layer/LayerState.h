@@ -42,8 +42,8 @@ struct LayerState {
     std::string inspectorAddress;
     std::vector<CustomScheme> schemes;
     std::vector<CrossOriginEntry> crossOrigin;
-    // Browsers by their view, while their view exists.
-    std::map<WebKitWebView*, std::weak_ptr<WebKitBrowser>> browsers;
+    // Open browsers by their view: the layer keeps each until it closed.
+    std::map<WebKitWebView*, CefRefPtr<WebKitBrowser>> browsers;
     int nextBrowserId = 1;
 };
 

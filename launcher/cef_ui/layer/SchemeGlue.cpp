@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct Answer {
     int status = 200;
     std::string statusText;
     std::string mimeType;
+    std::map<std::string, std::string> headers;
     std::vector<unsigned char> body;
 };
 
@@ -51,9 +53,17 @@ void finishOnUi(std::shared_ptr<PendingRequest> pending, std::shared_ptr<Answer>
         webkit_uri_scheme_response_set_status(
             response, static_cast<guint>(answer->status),
             answer->statusText.empty() ? nullptr : answer->statusText.c_str());
+        // Pages see the type as a header too (fetch, XMLHttpRequest).
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         if (!answer->mimeType.empty()) {
             webkit_uri_scheme_response_set_content_type(response, answer->mimeType.c_str());
+            soup_message_headers_append(headers, "Content-Type", answer->mimeType.c_str());
         }
+        for (const auto& [name, value] : answer->headers) {
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+        }
+        // The response takes the headers over.
+        webkit_uri_scheme_response_set_http_headers(response, headers);
         webkit_uri_scheme_request_finish_with_response(pending->request, response);
         g_object_unref(response);
         g_object_unref(stream);
@@ -87,6 +97,7 @@ public:
         answer->status = response->GetStatus();
         answer->statusText = response->GetStatusText();
         answer->mimeType = response->GetMimeType();
+        answer->headers = response->GetHeaderMap();
         unsigned char buffer[64 * 1024];
         for (;;) {
             int read = 0;

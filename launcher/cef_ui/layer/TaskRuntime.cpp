@@ -143,6 +143,10 @@ bool TaskRuntime::running() {
     return runtime().running;
 }
 
+void TaskRuntime::closeUiQueue() {
+    runtime().ui.close();
+}
+
 std::thread::id TaskRuntime::uiThread() {
     return runtime().uiThread;
 }

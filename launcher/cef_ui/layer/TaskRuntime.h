@@ -17,6 +17,9 @@ public:
     static void start();
     static void stop();
     static bool running();
+    // From now on UI tasks are refused and those queued are dropped (the
+    // message loop has ended); the other threads go on until stop().
+    static void closeUiQueue();
     // The UI thread's id while running.
     static std::thread::id uiThread();
 };

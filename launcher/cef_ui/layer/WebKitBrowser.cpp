@@ -59,6 +59,8 @@ WebKitBrowser::~WebKitBrowser() {
         // Released without a close (the layer is shutting down).
         g_signal_handlers_disconnect_matched(view_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                              this);
+        g_signal_handlers_disconnect_matched(webkit_web_view_get_user_content_manager(view_),
+                                             G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
         g_object_unref(view_);
     }
 }
@@ -117,7 +119,7 @@ CefRefPtr<WebKitBrowser> WebKitBrowser::Create(const CefWindowInfo& windowInfo,
 
 void WebKitBrowser::attach(WebKitWebView* view, const CefWindowInfo& windowInfo) {
     view_ = view;
-    state()->browsers[view] = weak_from_this();
+    state()->browsers[view] = shared_from_this();
     connectSignals();
     GtkWidget* widget = GTK_WIDGET(view);
     if (windowInfo.parent_window != nullptr && GTK_IS_CONTAINER(windowInfo.parent_window)) {
@@ -132,7 +134,7 @@ CefRefPtr<WebKitBrowser> WebKitBrowser::FromView(WebKitWebView* view) {
         return nullptr;
     }
     auto found = layer->browsers.find(view);
-    return found != layer->browsers.end() ? found->second.lock() : nullptr;
+    return found != layer->browsers.end() ? found->second : nullptr;
 }
 
 bool WebKitBrowser::IsLoading() {
@@ -238,15 +240,19 @@ void WebKitBrowser::finishClose() {
     if (closed_) {
         return;
     }
+    // The layer's own reference goes below; this one lasts until the client
+    // heard of the close.
+    auto self = shared_from_this();
     closed_ = true;
     WebKitWebView* view = view_;
     view_ = nullptr;
+    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_signal_handlers_disconnect_matched(webkit_web_view_get_user_content_manager(view),
+                                         G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_object_unref(view);
     if (LayerState* layer = state()) {
         layer->browsers.erase(view);
     }
-    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-    g_object_unref(view);
-    auto self = shared_from_this();
     CefPostTask(TID_UI, [self] {
         if (auto life = self->client_ ? self->client_->GetLifeSpanHandler() : nullptr) {
             life->OnBeforeClose(self);

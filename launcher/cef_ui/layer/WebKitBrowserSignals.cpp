@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "launcher/cef_ui/layer/CefTask.h"
 #include "launcher/cef_ui/layer/ConsoleBridge.h"
 #include "launcher/cef_ui/layer/LoadErrors.h"
 #include "launcher/cef_ui/layer/WebKitBrowser.h"
@@ -130,13 +131,17 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
                       gpointer data) {
     auto browser = self(data);
-    auto load = browser->GetClient() ? browser->GetClient()->GetLoadHandler() : nullptr;
-    if (!load) {
-        return FALSE;
-    }
-    load->OnLoadError(browser, browser->GetMainFrame(), loadErrorCode(error),
-                      error != nullptr ? error->message : "",
-                      failingUri != nullptr ? failingUri : "");
+    cef_errorcode_t code = loadErrorCode(error);
+    std::string text = error != nullptr ? error->message : "";
+    std::string url = failingUri != nullptr ? failingUri : "";
+    // After the signal: the client may load another page into the view,
+    // which WebKit does not take while it is still reporting the failure.
+    CefPostTask(TID_UI, [browser, code, text, url] {
+        auto load = browser->GetClient() ? browser->GetClient()->GetLoadHandler() : nullptr;
+        if (load && browser->view() != nullptr) {
+            load->OnLoadError(browser, browser->GetMainFrame(), code, text, url);
+        }
+    });
     // Handled: WebKit shows no page of its own.
     return TRUE;
 }

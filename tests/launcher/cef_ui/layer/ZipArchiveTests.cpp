@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,32 +10,9 @@
 
 #include "launcher/cef_ui/layer/CefStream.h"
 #include "launcher/cef_ui/layer/CefZipArchive.h"
+#include "tests/fixtures/zip_bytes/ZipBytes.h"
 
 namespace {
-
-// A zip made with minizip's writer, read back as bytes.
-std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entries,
-                    int method = Z_DEFLATED) {
-    auto path = std::filesystem::temp_directory_path() /
-                ("cef_zip_" + std::to_string(::getpid()) + "_" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(&entries)) + ".zip");
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    EXPECT_NE(zip, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_fileinfo info{};
-        EXPECT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        method, Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        EXPECT_EQ(zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())),
-                  ZIP_OK);
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
-    return bytes;
-}
 
 std::string entryText(const CefZipArchive& archive, const std::string& name) {
     auto file = archive.GetFile(name);
@@ -51,10 +27,10 @@ TEST(ZipArchive, ReadsEveryEntryFromMemory) {
     for (std::size_t i = 0; i < big.size(); i += 7) {
         big[i] = static_cast<char>('a' + i % 26);
     }
-    std::string bytes = makeZip({{"launcher/index.html", "<p>hello</p>"},
-                                 {"launcher/js/app.js", big},
-                                 {"log/", ""},
-                                 {"log/empty.txt", ""}});
+    std::string bytes = test_fixtures::zipBytes({{"launcher/index.html", "<p>hello</p>"},
+                                                 {"launcher/js/app.js", big},
+                                                 {"log/", ""},
+                                                 {"log/empty.txt", ""}});
     CefZipArchive archive;
     EXPECT_EQ(archive.Load(CefStreamReader::CreateForData(bytes.data(), bytes.size()), "", true),
               3u);
@@ -73,7 +49,7 @@ TEST(ZipArchive, ReadsEveryEntryFromMemory) {
 }
 
 TEST(ZipArchive, StoredEntriesAndDuplicateNames) {
-    std::string bytes = makeZip({{"a.txt", "first"}, {"a.txt", "second"}}, 0);
+    std::string bytes = test_fixtures::zipBytes({{"a.txt", "first"}, {"a.txt", "second"}}, 0);
     CefZipArchive replacing;
     replacing.Load(CefStreamReader::CreateForData(bytes.data(), bytes.size()), "", true);
     EXPECT_EQ(entryText(replacing, "a.txt"), "second");
@@ -89,7 +65,7 @@ TEST(ZipArchive, NotAZipOrTruncatedGivesNoBrokenEntries) {
     EXPECT_EQ(archive.Load(CefStreamReader::CreateForData(nullptr, 0), "", true), 0u);
     EXPECT_EQ(archive.Load(nullptr, "", true), 0u);
 
-    std::string bytes = makeZip({{"a.txt", std::string(5000, 'q')}});
+    std::string bytes = test_fixtures::zipBytes({{"a.txt", std::string(5000, 'q')}});
     // Damage the compressed data: the entry fails its check and is skipped.
     bytes[40] = static_cast<char>(bytes[40] ^ 0x5a);
     bytes[41] = static_cast<char>(bytes[41] ^ 0x5a);
