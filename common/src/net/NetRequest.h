@@ -41,6 +41,10 @@ public:
         // -100: no attempt has finished yet; 0: no response was received.
         std::int32_t httpCode = -100;
         std::string errorText;
+        // The status line of the answer now being received (the last one after
+        // redirects), so a handler can tell an error page or an ignored range
+        // from the body it is handed; 0 until a status line arrives.
+        std::int32_t answerStatus = 0;
         // Name as received -> the text after the colon, leading blank and "\r\n" kept.
         std::map<std::string, std::string> responseHeaders;
     };

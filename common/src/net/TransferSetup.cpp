@@ -117,10 +117,30 @@ bool usesSchannel(CURL* transfer) {
     return static_cast<curl_tlssessioninfo*>(info)->backend == CURLSSLBACKEND_SCHANNEL;
 }
 
+// "HTTP/1.1 206 Partial Content": the three digits after the first blank.
+void storeStatusLine(NetRequest& request, std::string_view line) {
+    const auto blank = line.find(' ');
+    if (blank == std::string_view::npos || line.size() < blank + 4) {
+        return;
+    }
+    std::int32_t status = 0;
+    for (std::size_t i = blank + 1; i < blank + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') {
+            return;
+        }
+        status = status * 10 + (line[i] - '0');
+    }
+    request.result.answerStatus = status;
+}
+
 }  // namespace
 
 void storeResponseHeaderLine(NetRequest& request, const char* line, std::size_t length) {
     std::string_view text(line, length);
+    if (text.starts_with("HTTP/")) {
+        storeStatusLine(request, text);
+        return;
+    }
     auto separator = text.find(": ");
     if (separator == std::string_view::npos) {
         return;
@@ -167,8 +187,7 @@ bool setUpTransfer(NetAction& action, const NetQueueSettings& settings, std::str
     if (!request.pinnedKeys.empty()) {
         std::string pins = joinedPins(request.pinnedKeys);
         if (http::setText(transfer, CURLOPT_PINNEDPUBLICKEY, pins.c_str()) != CURLE_OK) {
-            LOG_ERROR(network)
-                << "NetQueue: failed to pin certificates... we are slightly less safe.";
+            LOG_ERROR(network) << "NetQueue: failed to pin certificates; the request is refused.";
             // Going on without the pins would trust any certificate the CA list accepts,
             // which is what pinning is there to prevent.
             failure = "NetQueue: public-key pinning is not available";

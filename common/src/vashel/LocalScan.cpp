@@ -143,6 +143,13 @@ bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, Ent
             return false;
         }
         const path relative = relativeTo(it->path(), n);
+        if (it->status_error()) {
+            ec = it->status_error();
+            std::cerr << "symlink_status failed with path " << it->path()
+                      << " error: " << ec.message() << "\n"
+                      << std::flush;
+            return false;
+        }
         // The entry's path is the folder joined with the relative path already.
         if (!visitor.visit(it->path(), relative, it->taken())) {
             return false;

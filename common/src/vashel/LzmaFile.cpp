@@ -1,5 +1,6 @@
 #include "common/src/vashel/LzmaFile.h"
 
+#include "common/src/utils/filesystem/atomic_file.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/vashel/LzmaNode.h"
 #include "common/src/vashel/Sha1.h"
@@ -18,15 +19,16 @@ public:
     OpenFile(vantor::filesystem::base_filesystem& fs, const path& p, const char* mode,
              std::error_code& ec)
         : fs_(fs), handle_(fs.open_file(p, mode, ec)) {}
-    ~OpenFile() { close(); }
+    ~OpenFile() {
+        std::error_code ec;
+        if (handle_) {
+            fs_.close_file(handle_, ec);
+        }
+    }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
     file_handle get() const { return handle_; }
-    bool close() {
-        std::error_code ec;
-        return !handle_ || fs_.close_file(handle_, ec);
-    }
 
 private:
     vantor::filesystem::base_filesystem& fs_;
@@ -34,8 +36,9 @@ private:
 };
 
 // Decodes the whole source into the open output; the reason of a failure in error.
-bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input, OpenFile& output,
-                const UnpackedContent& expected, std::string& error) {
+bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input,
+                vantor::filesystem::atomic_file& output, const UnpackedContent& expected,
+                std::string& error) {
     Sha1 digest;
     std::uint64_t written = 0;
     std::error_code ec;
@@ -47,7 +50,7 @@ bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input, OpenFi
             return false;
         }
         digest.update(block);
-        return block.empty() || fs.write_file(output.get(), block.data(), block.size(), ec);
+        return block.empty() || output.write(block, ec);
     });
     std::string chunk;
     for (;;) {
@@ -70,21 +73,7 @@ bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input, OpenFi
         error = "the compressed data ends before the stream is complete";
         return false;
     }
-    if (expected.size && written != *expected.size) {
-        error = "unpacked " + std::to_string(written) + " bytes instead of the expected " +
-                std::to_string(*expected.size);
-        return false;
-    }
-    if (!output.close()) {
-        error = "cannot finish writing the unpacked file";
-        return false;
-    }
-    if (const std::string actual = digest.hexDigest();
-        !expected.sha1.empty() && actual != expected.sha1) {
-        error = "unpacked content has SHA-1 " + actual + " instead of " + expected.sha1;
-        return false;
-    }
-    return true;
+    return matches_expected(expected, written, digest, "unpacked content", error);
 }
 
 }  // namespace
@@ -98,25 +87,13 @@ bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs, const path& sourc
     if (!input.get()) {
         error = "cannot open the compressed file: " + ec.message();
     } else {
-        const path temporary = destination.parent_path() / (destination.filename() + ".unpacking");
-        bool done = false;
-        {
-            OpenFile output(fs, temporary, "wb", ec);
-            if (!output.get()) {
-                error = "cannot create the unpacked file: " + ec.message();
-            } else {
-                done = decodeInto(fs, input, output, expected, error);
-            }
-        }
-        if (done && !fs.rename(temporary, destination, ec)) {
-            error = "cannot move the unpacked file into place: " + ec.message();
-            done = false;
-        }
-        if (done) {
+        vantor::filesystem::atomic_file output(fs, destination, {.temporary_suffix = ".unpacking"});
+        if (!output.open(ec)) {
+            error = "cannot create the unpacked file: " + ec.message();
+        } else if (decodeInto(fs, input, output, expected, error) &&
+                   commit_into_place(fs, output, expected.executable, error)) {
             return true;
         }
-        std::error_code removeError;
-        fs.remove_file(temporary, removeError);
     }
     LOG_BREADCRUMB(Error, file) << "Failed to unpack " << source << " into " << destination << ": "
                                 << error;

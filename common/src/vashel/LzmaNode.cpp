@@ -1,5 +1,6 @@
 #include "common/src/vashel/LzmaNode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -51,7 +52,31 @@ bool LzmaNode::fail() {
 }
 
 bool LzmaNode::acceptHeader() {
-    const SRes result = LzmaDec_Allocate(&decoder_, header_, LZMA_PROPS_SIZE, &allocator);
+    std::uint64_t size = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        size |= static_cast<std::uint64_t>(header_[LZMA_PROPS_SIZE + i]) << (8 * i);
+    }
+    const bool sizeKnown = size != ~std::uint64_t{0};
+    // The decoder allocates the dictionary the header names before it sees any
+    // data, so a header alone could ask for 4 GiB. A stream never refers back
+    // further than it has produced: a known size bounds what is needed.
+    std::uint64_t dictionary = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        dictionary |= static_cast<std::uint64_t>(header_[1 + i]) << (8 * i);
+    }
+    if (sizeKnown) {
+        dictionary = std::min(dictionary, std::max<std::uint64_t>(size, kMinimumDictionarySize));
+    }
+    if (dictionary > kMaximumDictionarySize) {
+        report("LZMA dictionary of " + std::to_string(dictionary) + " bytes is over the limit of " +
+               std::to_string(kMaximumDictionarySize) + " bytes\n");
+        return fail();
+    }
+    Byte properties[LZMA_PROPS_SIZE] = {header_[0]};
+    for (std::size_t i = 0; i < 4; ++i) {
+        properties[1 + i] = static_cast<Byte>(dictionary >> (8 * i));
+    }
+    const SRes result = LzmaDec_Allocate(&decoder_, properties, LZMA_PROPS_SIZE, &allocator);
     if (result != SZ_OK) {
         if (result == SZ_ERROR_UNSUPPORTED) {
             report("Unsupported data - does not seem to be LZMA Alone\n");
@@ -59,11 +84,7 @@ bool LzmaNode::acceptHeader() {
         LzmaDec_Construct(&decoder_);
         return fail();
     }
-    std::uint64_t size = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        size |= static_cast<std::uint64_t>(header_[LZMA_PROPS_SIZE + i]) << (8 * i);
-    }
-    sizeKnown_ = size != ~std::uint64_t{0};
+    sizeKnown_ = sizeKnown;
     remaining_ = size;
     declaredSize_ = sizeKnown_ ? size : 0;
     LzmaDec_Init(&decoder_);

@@ -17,6 +17,9 @@ public:
 
     static constexpr std::size_t kHeaderSize = 13;
     static constexpr std::size_t kOutputBlockSize = 65536;
+    // Every encoder preset stays within this dictionary; a larger one is refused.
+    static constexpr std::uint64_t kMaximumDictionarySize = 64ull << 20;
+    static constexpr std::uint64_t kMinimumDictionarySize = 4096;
 
     explicit LzmaNode(Sink sink);
     ~LzmaNode();

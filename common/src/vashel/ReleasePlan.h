@@ -29,7 +29,12 @@ release plan_sync(const std::map<std::string, ManifestFile>& files,
                   FolderMembership folder = FolderMembership::Excluded);
 
 // Whether a manifest path stays inside the component folder: relative, no
-// "..", and no component that another platform would split or root.
+// "..", no control character, and no component that another platform would
+// split or root.
 bool is_contained_relative_path(const vantor::filesystem::path& p);
+// Whether a link's target, resolved against the link's own folder, stays
+// inside the component folder (it may go up, as "../lib/x" from "bin/lib").
+bool is_contained_link_target(const vantor::filesystem::path& link,
+                              const vantor::filesystem::path& target);
 
 }  // namespace vashel

@@ -44,3 +44,34 @@ std::string sha1Hex(std::string_view bytes) {
 }
 
 }  // namespace vashel
+
+namespace vashel {
+
+bool is_sha1_hex(std::string_view text) {
+    if (text.size() != 40) {
+        return false;
+    }
+    for (const char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit && !letter) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> normalized_sha1(std::string_view text) {
+    if (!is_sha1_hex(text)) {
+        return std::nullopt;
+    }
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'F') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+}  // namespace vashel

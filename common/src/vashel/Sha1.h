@@ -3,6 +3,7 @@
 // by one thread; the free function is safe from any thread.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,10 @@ private:
 };
 
 std::string sha1Hex(std::string_view bytes);
+
+// Exactly 40 hexadecimal digits, in either letter case.
+bool is_sha1_hex(std::string_view text);
+// The digest in lower case, or nullopt when the text is not a digest.
+std::optional<std::string> normalized_sha1(std::string_view text);
 
 }  // namespace vashel

@@ -182,18 +182,9 @@ void Sha1Cacher::save() {
         text += std::to_string(entry.lastWriteTime);
         text += '\n';
     }
-    const vantor::filesystem::path temporary =
-        cachePath_.parent_path() / (cachePath_.filename() + "_tmp");
     std::error_code ec;
-    vantor::filesystem::file_handle handle = fs_.open_file(temporary, "w", ec);
-    if (!handle) {
-        return;
-    }
-    const bool written = fs_.write_file(handle, text.data(), text.size(), ec);
-    const bool closed = fs_.close_file(handle, ec);
-    if (!written || !closed || !fs_.rename(temporary, cachePath_, ec)) {
-        std::error_code removeError;
-        fs_.remove_file(temporary, removeError);
+    if (!fs_.write_file_atomic(cachePath_, text, ec,
+                               {.temporary_suffix = "_tmp", .text_mode = true})) {
         return;
     }
     changed_ = false;

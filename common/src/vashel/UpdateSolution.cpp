@@ -1,8 +1,11 @@
 #include "common/src/vashel/UpdateSolution.h"
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <set>
+
+#include "common/src/vashel/Sha1.h"
 
 namespace vashel {
 
@@ -83,6 +86,16 @@ update_solution sync_component(const path& stagingFolder, const release& current
         solution.valid = false;
         return solution;
     }
+    // Content digests become staging file names: only real digests may.
+    for (const auto& [filePath, entry] : target.files) {
+        if (!is_sha1_hex(entry.sha1)) {
+            std::cerr << "refusing to plan " << filePath << " with the invalid SHA-1 '"
+                      << entry.sha1 << "'\n"
+                      << std::flush;
+            solution.valid = false;
+            return solution;
+        }
+    }
 
     OrderedPaths toRemove;
     OrderedPaths toPlace;
@@ -92,7 +105,8 @@ update_solution sync_component(const path& stagingFolder, const release& current
         if (wanted == target.files.end()) {
             toRemove.insert(filePath);
         } else if (wanted->second.sha1 != entry.sha1) {
-            toRemove.insert(filePath);
+            // Placed over the old file by a rename once the new content is
+            // verified, so a failed update keeps the old file.
             toPlace.insert(filePath);
         } else if (wanted->second.executable != entry.executable) {
             permissionChanges.insert(filePath);

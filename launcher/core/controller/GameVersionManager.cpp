@@ -60,8 +60,9 @@ ReadErrors readText(T& value, const std::string& text, const std::string& source
 // A parse error fails the file; members no field claims only warrant a line.
 bool reportReadErrors(const ReadErrors& errors, logging::LogLevel unknownLevel) {
     bool valid = true;
-    for (const auto& [path, message] : errors) {
-        if (message == "Unknown key") {
+    for (const auto& error : errors) {
+        const auto& [path, message] = error;
+        if (error.kind == reflection::ErrorKind::UnknownKey) {
             if (unknownLevel == logging::LogLevel::Debug) {
                 LOG_DEBUG(game) << path << ": " << message;
             } else {
@@ -285,7 +286,7 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
     model::tarvelund_java::VersionManifest manifest;
     const ReadErrors errors = readText(manifest, body, request.url);
     if (!errors.empty()) {
-        // Every error fails the manifest, "Unknown key" too.
+        // Every error fails the manifest, unknown keys too.
         for (const auto& [path, message] : errors) {
             LOG_BREADCRUMB(Error, game) << path << ": " << message;
         }
@@ -349,8 +350,9 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
 
 void GameVersionManager::getVersion(const std::string& id, VersionCallback onSuccess,
                                     ErrorCallback onError) {
+    // Read access: a lookup notifies nobody; the download's answer writes.
     VersionsAccess access;
-    auto& store = access.write();
+    const auto& store = access.read();
     std::string resolved = id;
     if (isAlias(id)) {
         const auto latest =
@@ -468,22 +470,12 @@ void GameVersionManager::saveVersionJson(const std::string& text, const std::str
     // Written beside the file and renamed over it, so that a reader (a second
     // download of the same version, a launch) never sees a half-written file.
     const fs::path file = versionFilePath(id);
-    const fs::path temporary = file.parent_path() / (file.filename() + ".tmp");
     std::error_code ec;
     filesystem_.create_directories(file.parent_path(), ec);
-    fs::file_handle handle = filesystem_.open_file(temporary, "w", ec);
-    if (handle == nullptr) {
-        LOG_BREADCRUMB(Error, game) << "Unable to open version file " << file;
-        REPORT_EVENT(Error) << "Unable to open version file ";
-        return;
-    }
-    const bool written = filesystem_.write_file(handle, text.data(), text.size(), ec);
-    std::error_code closeError;
-    const bool closed = filesystem_.close_file(handle, closeError);
-    if (!written || !closed || !filesystem_.rename(temporary, file, ec)) {
-        LOG_BREADCRUMB(Error, game) << "Unable to write version file " << file;
+    if (!filesystem_.write_file_atomic(file, text, ec, {.text_mode = true})) {
+        LOG_BREADCRUMB(Error, game)
+            << "Unable to write version file " << file << ": " << ec.message();
         REPORT_EVENT(Error) << "Unable to write version file";
-        filesystem_.remove_file(temporary, closeError);
     }
 }
 

@@ -86,8 +86,8 @@ TEST_F(NetQueueLibraryRefusal, ARefusedPinOptionFailsTheRequestInsteadOfGoingOnU
                             [](const std::string& line) {
                                 return line.starts_with("[Error: ") &&
                                        line.ends_with(
-                                           "] NetQueue: failed to pin certificates... "
-                                           "we are slightly less safe.");
+                                           "] NetQueue: failed to pin certificates; "
+                                           "the request is refused.");
                             }),
               1)
         << ::testing::PrintToString(lines);

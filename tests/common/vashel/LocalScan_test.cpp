@@ -124,20 +124,26 @@ TEST(LocalScan, ExecutableFlagsComeFromTheCacheAnswerToo) {
     EXPECT_TRUE(scan(folder, "c", ec).files.at(path("run")).executable);
 }
 
-TEST(LocalScan, AFileWhoseSizeCannotBeReadStopsTheScan) {
-    TempFolder folder;
-    folder.write("c/a", "a");
-    vantor::filesystem::testing::fault_injecting_filesystem fs(
-        vantor::filesystem::default_filesystem());
-    fs.fail("file_size", std::errc::io_error, "a");
-    std::error_code ec;
-    testing::internal::CaptureStderr();
-    const release tree = vashel::scan_local_files(fs, folder.at("c"), folder.at("cache.sha1"), ec);
-    const std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(tree.valid);
-    EXPECT_EQ(ec, std::errc::io_error);
-    EXPECT_TRUE(tree.files.empty());
-    EXPECT_EQ(messages.rfind("file_size failed with path ", 0), 0u) << messages;
+TEST(LocalScan, AnEntryThatCannotBeExaminedIsNamedAndStopsTheScan) {
+    for (const char* operation : {"file_size", "symlink_status"}) {
+        SCOPED_TRACE(operation);
+        TempFolder folder;
+        folder.write("c/a", "a");
+        vantor::filesystem::testing::fault_injecting_filesystem fs(
+            vantor::filesystem::default_filesystem());
+        fs.fail(operation, std::errc::io_error, "a");
+        std::error_code ec;
+        testing::internal::CaptureStderr();
+        const release tree =
+            vashel::scan_local_files(fs, folder.at("c"), folder.at("cache.sha1"), ec);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(tree.valid);
+        EXPECT_EQ(ec, std::errc::io_error);
+        EXPECT_TRUE(tree.files.empty());
+        const std::string named = std::string(operation) + " failed with path " +
+                                  folder.at("c/a").native() + " error: " + ec.message() + "\n";
+        EXPECT_EQ(messages.rfind(named, 0), 0u) << messages;
+    }
 }
 
 TEST(LocalScan, AFileWithoutALastWriteTimeIsHashedEveryTime) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
+#include "tests/common/vashel/TempFolder.h"
 #include "tests/fixtures/lzma_alone/LzmaAloneEncoder.h"
 
 namespace {
@@ -63,6 +66,70 @@ TEST(LzmaNode, DecodesStreamsOfEveryHeaderFormInChunksOfAnySize) {
         EXPECT_TRUE(decoded.node.finish());
         EXPECT_EQ(decoded.output, content);
     }
+}
+
+// The stream the xz tool makes of the content with the given options, or
+// nothing when the tool fails.
+std::string encodedByXz(const std::string& content, const std::string& options) {
+    vashel_test::TempFolder folder;
+    folder.write("plain", content);
+    const std::string command = "xz --format=lzma --keep --stdout " + options + " " +
+                                (folder / "plain").string() + " > " +
+                                (folder / "plain.lzma").string();
+    if (std::system(command.c_str()) != 0) {
+        return {};
+    }
+    return folder.read("plain.lzma");
+}
+
+TEST(LzmaNode, DecodesStreamsOfTheXzToolAtSeveralPresetsAndChunkSizes) {
+    const std::string content = sampleContent(300000);
+    for (const char* preset : {"-0", "-3", "-6", "-6e"}) {
+        const std::string stream = encodedByXz(content, preset);
+        ASSERT_FALSE(stream.empty()) << "xz " << preset << " failed";
+        for (const std::size_t chunk :
+             {std::size_t{13}, std::size_t{4096}, std::size_t{65537}, stream.size()}) {
+            SCOPED_TRACE(std::string(preset) + ", chunks of " + std::to_string(chunk));
+            Decoded decoded;
+            ASSERT_TRUE(feed(decoded.node, stream, chunk));
+            EXPECT_TRUE(decoded.node.finish());
+            EXPECT_EQ(decoded.output, content);
+        }
+    }
+}
+
+std::string withDictionary(std::string stream, std::uint32_t dictionary) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        stream[1 + i] = static_cast<char>(dictionary >> (8 * i));
+    }
+    return stream;
+}
+
+TEST(LzmaNode, AHugeDictionaryIsBoundByTheKnownSizeOrRefused) {
+    // A header alone once made the decoder allocate 2.3 GB.
+    const std::string hostile("\x5d\x00\x00\x00\x90\xff\xff\xff\xff\xff\xff\xff\xff", 13);
+    Decoded refused;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(refused.node.write(hostile));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "LZMA dictionary of 2415919104 bytes is over the limit of 67108864 bytes\n"
+              "UnLZMA failed: resetting state.\n");
+
+    // With a size given, the dictionary need not be larger than the content.
+    const std::string content = sampleContent(200000);
+    const std::string sized = withDictionary(encodeLzmaAlone(content, {true, true}), 0x90000000u);
+    Decoded bounded;
+    ASSERT_TRUE(feed(bounded.node, sized, 4096));
+    EXPECT_TRUE(bounded.node.finish());
+    EXPECT_EQ(bounded.output, content);
+
+    // Every preset's dictionary is accepted without a size.
+    const std::string unsized =
+        withDictionary(encodeLzmaAlone(content, {true, false}), LzmaNode::kMaximumDictionarySize);
+    Decoded largest;
+    ASSERT_TRUE(feed(largest.node, unsized, 4096));
+    EXPECT_TRUE(largest.node.finish());
+    EXPECT_EQ(largest.output, content);
 }
 
 TEST(LzmaNode, EmptyContentWithEndMarkIsComplete) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -117,6 +119,11 @@ namespace {
 TEST(Manifests, EachErrorIsLoggedWithItsPath) {
     std::vector<std::string> lines;
     logging::setupCustomLog([&lines](std::string_view line) { lines.emplace_back(line); });
+    // The log stops writing into this test's lines however the test ends.
+    const std::unique_ptr<void, void (*)(void*)> restoreLog(
+        &lines, [](void*) { logging::setupCustomLog({}); });
+    // A new log first receives what earlier tests logged before it existed.
+    lines.clear();
     EXPECT_FALSE(read_product_manifest(R"({"c": [{"version": {"name": "1"}, "extra": 1}]})"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(
@@ -132,7 +139,6 @@ TEST(Manifests, EachErrorIsLoggedWithItsPath) {
     EXPECT_NE(lines[1].find("ProductManifest.json.files[a].type: Invalid enum value"),
               std::string::npos)
         << lines[1];
-    logging::setupCustomLog({});
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <regex>
+
+#include "common/src/vashel/Sha1.h"
+
 namespace {
 
 using vantor::filesystem::path;
@@ -15,9 +20,29 @@ std::string capturedStderrOf(const std::function<void()>& action) {
     return testing::internal::GetCapturedStderr();
 }
 
+// A real digest for a short name, so that manifests in tests stay readable.
+std::string digest(const std::string& name) {
+    return vashel::sha1Hex(name);
+}
+
+// Every "sha1" value of the manifest text replaced by the digest of that text.
+std::string withDigests(const std::string& text) {
+    static const std::regex kSha1Value(R"re("sha1": "([^"]*)")re");
+    std::string result;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), kSha1Value), end; it != end; ++it) {
+        result.append(last, (*it)[0].first);
+        result += "\"sha1\": \"" + digest((*it)[1].str()) + "\"";
+        last = (*it)[0].second;
+    }
+    result.append(last, text.cend());
+    return result;
+}
+
 release planFrom(const std::string& text, std::string* messages = nullptr) {
     release tree;
-    const std::string printed = capturedStderrOf([&] { tree = vashel::parse_release(text); });
+    const std::string printed =
+        capturedStderrOf([&] { tree = vashel::parse_release(withDigests(text)); });
     if (messages) {
         *messages = printed;
     }
@@ -57,10 +82,10 @@ TEST(ReleasePlan, FilesDirectoriesAndLinksWithTheirAncestors) {
               (std::vector<std::string>{"bin", "empty", "x", "empty/dir", "x/y"}));
     ASSERT_EQ(tree.files.size(), 2u);
     const auto& big = tree.files.at(path("x/y/z.bin"));
-    EXPECT_EQ(big.sha1, "r1");
+    EXPECT_EQ(big.sha1, digest("r1"));
     EXPECT_EQ(big.size, 5000000000ull);
     EXPECT_TRUE(big.executable);
-    const auto& sources = tree.downloads.at("r1");
+    const auto& sources = tree.downloads.at(digest("r1"));
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources.begin()->kind, DownloadKind::Lzma);
     EXPECT_EQ(sources.begin()->size, 4000000000ull);
@@ -77,7 +102,7 @@ TEST(ReleasePlan, SourcesOfOneContentAreMergedBySizeAndOrigin) {
     }})");
     EXPECT_TRUE(tree.valid);
     ASSERT_EQ(tree.downloads.size(), 1u);
-    const auto& sources = tree.downloads.at("s");
+    const auto& sources = tree.downloads.at(digest("s"));
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources.begin()->kind, DownloadKind::Unknown);
     // Equal sizes: the first in key order ("lzma" before "raw") is kept.
@@ -92,8 +117,8 @@ TEST(ReleasePlan, ARawDownloadWithoutAddressIsIgnored) {
                                   &messages);
     EXPECT_TRUE(tree.valid);
     EXPECT_EQ(messages, "ignoring raw source of f without an URL...\n");
-    EXPECT_EQ(tree.files.at(path("f")).sha1, "s");
-    EXPECT_EQ(tree.downloads.at("s").size(), 1u);
+    EXPECT_EQ(tree.files.at(path("f")).sha1, digest("s"));
+    EXPECT_EQ(tree.downloads.at(digest("s")).size(), 1u);
 }
 
 TEST(ReleasePlan, ProblemsMakeTheTreeInvalidButTheRestIsRead) {
@@ -137,6 +162,86 @@ TEST(ReleasePlan, ProblemsMakeTheTreeInvalidButTheRestIsRead) {
     }
 }
 
+TEST(ReleasePlan, HostileEntriesAreRefused) {
+    const std::string good = digest("good");
+    const std::string fine =
+        R"("ok/file": {"downloads": {"raw": {"sha1": ")" + good + R"(", "size": 1, "url": "u"}}})";
+    auto rawFile = [&](const std::string& sha1) {
+        return R"("f": {"downloads": {"raw": {"sha1": ")" + sha1 + R"(", "size": 1, "url": "u"}}})";
+    };
+    struct Case {
+        std::string name;
+        std::string files;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"digest that is a rooted path", rawFile("/some/file"),
+         "File f has an invalid SHA-1 '/some/file' in its raw download\n"},
+        {"digest that climbs", rawFile("../../x"),
+         "File f has an invalid SHA-1 '../../x' in its raw download\n"},
+        {"digest too short", rawFile("abc"),
+         "File f has an invalid SHA-1 'abc' in its raw download\n"},
+        {"digest too long", rawFile(good + "0"),
+         "File f has an invalid SHA-1 '" + good + "0' in its raw download\n"},
+        {"digest not hexadecimal", rawFile(std::string(40, 'g')),
+         "File f has an invalid SHA-1 '" + std::string(40, 'g') + "' in its raw download\n"},
+        {"download digest that is a path",
+         R"("f": {"downloads": {"raw": {"sha1": ")" + good +
+             R"(", "url": "u"}, "lzma": {"sha1": "../x", "url": "v"}}})",
+         "File f has an invalid SHA-1 '../x' in its lzma download\n"},
+        {"NUL in a key climbing out", R"("..\u0000/etc/passwd": {"type": "directory"})",
+         "refusing path '..\\x00/etc/passwd' with a control character\n"},
+        {"NUL in a file name", R"("a\u0000b": {"type": "directory"})",
+         "refusing path 'a\\x00b' with a control character\n"},
+        {"tab in a file name", R"("a\tb": {"type": "directory"})",
+         "refusing path 'a\\x09b' with a control character\n"},
+        {"NUL in a link target", R"("l": {"type": "link", "target": "..\u0000/etc/passwd"})",
+         "refusing symlink l to '..\\x00/etc/passwd' with a control character\n"},
+        {"link up and out", R"("bin/x": {"type": "link", "target": "../../y"})",
+         "refusing symlink bin/x to ../../y outside the component folder\n"},
+        {"link through a link",
+         R"("s": {"type": "link", "target": "ok"}, "t": {"type": "link", "target": "s/.."})",
+         "refusing symlink t to s/.. through the symlink s\n"},
+        {"file below a link",
+         R"("lnk": {"type": "link", "target": "ok"}, "lnk/evil": {"type": "directory"})",
+         "refusing path lnk/evil below the symlink lnk\n"
+         "refusing symlink lnk that is also a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string messages;
+        release tree;
+        messages = capturedStderrOf(
+            [&] { tree = vashel::parse_release(R"({"files": {)" + fine + ", " + c.files + "}}"); });
+        EXPECT_FALSE(tree.valid);
+        EXPECT_EQ(messages, c.message);
+        EXPECT_EQ(tree.files.count(path("ok/file")), 1u);
+        for (const auto& [sha1, sources] : tree.downloads) {
+            EXPECT_EQ(sha1, good);
+        }
+    }
+}
+
+TEST(ReleasePlan, DigestsAreLowerCasedAndLinksMayGoUpInsideTheFolder) {
+    std::string upper = digest("content");
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    std::string messages;
+    release tree;
+    messages = capturedStderrOf([&] {
+        tree = vashel::parse_release(R"({"files": {
+            "lib/x": {"downloads": {"raw": {"sha1": ")" +
+                                     upper + R"(", "size": 1, "url": "u"}}},
+            "bin/lib": {"type": "link", "target": "../lib/x"},
+            "bin/self": {"type": "link", "target": "./../bin/../lib/x"}}})");
+    });
+    EXPECT_TRUE(tree.valid) << messages;
+    EXPECT_EQ(tree.files.at(path("lib/x")).sha1, digest("content"));
+    EXPECT_EQ(tree.downloads.count(digest("content")), 1u);
+    EXPECT_EQ(tree.links.at(path("bin/lib")), path::parseComponents("../lib/x"));
+}
+
 TEST(ReleasePlan, UnreadableManifestsGiveEmptyResults) {
     EXPECT_TRUE(vashel::parse_product("").empty());
     EXPECT_TRUE(vashel::parse_product("[").empty());
@@ -156,7 +261,8 @@ namespace {
 TEST(ReleasePlan, TheFolderItselfIsAddedToValidTreesOnly) {
     const std::string good =
         R"({"files": {"d/f": {"downloads": {"raw": {"sha1": "s", "url": "u"}}}}})";
-    const release included = vashel::parse_release(good, vashel::FolderMembership::Included);
+    const release included =
+        vashel::parse_release(withDigests(good), vashel::FolderMembership::Included);
     EXPECT_EQ(included.directories, (vashel::PathSet{path(), path("d")}));
     testing::internal::CaptureStderr();
     const release invalid = vashel::parse_release(R"({"files": {"l": {"type": "link"}}})",

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
+
+#include "common/src/vashel/Sha1.h"
 
 namespace {
 
@@ -33,13 +36,34 @@ const char* kindName(FileOperationKind kind) {
     return "?";
 }
 
+// A real digest for a short content name; the names come back in descriptions.
+std::map<std::string, std::string>& namesByDigest() {
+    static std::map<std::string, std::string> names;
+    return names;
+}
+
+std::string digest(const std::string& name) {
+    std::string hex = vashel::sha1Hex(name);
+    namesByDigest()[hex] = name;
+    return hex;
+}
+
+// A staged file under the name of its content.
+std::string readable(const path& p) {
+    const auto found = namesByDigest().find(p.filename());
+    if (found == namesByDigest().end()) {
+        return p.generic_string();
+    }
+    return (p.parent_path() / found->second).generic_string();
+}
+
 // One line per operation: kind, source (when any) and destination.
 std::string describe(const update_solution& solution) {
     std::ostringstream out;
     for (const auto& op : solution.operations) {
         out << kindName(op.kind);
         if (!op.source.empty()) {
-            out << " " << op.source.generic_string();
+            out << " " << readable(op.source);
         }
         out << " " << op.destination.generic_string();
         if (op.executable) {
@@ -52,14 +76,14 @@ std::string describe(const update_solution& solution) {
 
 void addFile(release& tree, const std::string& p, const std::string& sha1, bool executable = false,
              std::uint64_t size = 10) {
-    tree.files[path(p)] = vashel::file_entry{sha1, executable, size};
+    tree.files[path(p)] = vashel::file_entry{digest(sha1), executable, size};
 }
 
 void addSource(release& tree, const std::string& sha1, DownloadKind kind, std::uint64_t size,
                std::uint32_t origin = vashel::kManifestOrigin) {
-    tree.downloads[sha1].insert(
-        vashel::download_source{origin, kind, sha1 + (kind == DownloadKind::Lzma ? ".lzma" : ""),
-                                "http://h/" + sha1, size});
+    tree.downloads[digest(sha1)].insert(vashel::download_source{
+        origin, kind, digest(sha1 + (kind == DownloadKind::Lzma ? ".lzma" : "")),
+        "http://h/" + sha1, size});
 }
 
 const path kStaging("stage");
@@ -111,10 +135,10 @@ TEST(UpdateSolution, FreshInstallCreatesDirectoriesThenPlacesFiles) {
     ASSERT_EQ(solution.downloads.size(), 2u);
     const auto& lzma = solution.downloads[0];
     EXPECT_EQ(lzma.kind, DownloadKind::Lzma);
-    EXPECT_EQ(lzma.sha1, "s1");
-    EXPECT_EQ(lzma.downloadSha1, "s1.lzma");
+    EXPECT_EQ(lzma.sha1, digest("s1"));
+    EXPECT_EQ(lzma.downloadSha1, digest("s1.lzma"));
     EXPECT_EQ(lzma.size, 5000000000ull);
-    EXPECT_EQ(lzma.stagingPath, path("stage/s1"));
+    EXPECT_EQ(lzma.stagingPath, kStaging / digest("s1"));
     EXPECT_EQ(solution.downloads[1].kind, DownloadKind::Raw);
     EXPECT_EQ(solution.downloads[1].url, "http://h/s2");
 }
@@ -149,7 +173,6 @@ TEST(UpdateSolution, ChangesGiveExactlyTheOperationsTheyNeed) {
     EXPECT_EQ(describe(solution),
               "delete Case\n"
               "delete gone\n"
-              "delete keep/changed\n"
               "delete link\n"
               "delete old/deep/f\n"
               "delete was_file\n"
@@ -165,6 +188,21 @@ TEST(UpdateSolution, ChangesGiveExactlyTheOperationsTheyNeed) {
               "chmod keep/mode +x\n");
     ASSERT_EQ(solution.downloads.size(), 3u);
     EXPECT_EQ(solution.downloads[2].kind, DownloadKind::Unknown);
+}
+
+TEST(UpdateSolution, ATargetFileWithoutARealDigestIsNotPlanned) {
+    for (const std::string& sha1 :
+         std::vector<std::string>{"/some/file", "../../x", "abc", std::string(40, 'g')}) {
+        SCOPED_TRACE(sha1);
+        release target;
+        target.files[path("f")] = vashel::file_entry{sha1, false, 1};
+        testing::internal::CaptureStderr();
+        const update_solution solution = sync_component(kStaging, release{}, target);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("invalid SHA-1"), std::string::npos);
+        EXPECT_FALSE(solution.valid);
+        EXPECT_TRUE(solution.operations.empty());
+        EXPECT_TRUE(solution.downloads.empty());
+    }
 }
 
 TEST(UpdateSolution, ContentWithoutManifestSourceIsPlacedWithoutDownload) {

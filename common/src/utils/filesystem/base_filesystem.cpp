@@ -91,6 +91,10 @@ bool base_filesystem::rename(const path&, const path&, std::error_code& ec) {
     return notSupported(ec, false);
 }
 
+bool base_filesystem::set_executable(const path&, bool, std::error_code& ec) {
+    return notSupported(ec, false);
+}
+
 bool base_filesystem::create_symlink(const path&, const path&, std::error_code& ec) {
     return notSupported(ec, false);
 }
@@ -116,6 +120,10 @@ bool base_filesystem::read_file(file_handle, std::string&, std::size_t, std::err
 }
 
 bool base_filesystem::write_file(file_handle, const void*, std::size_t, std::error_code& ec) {
+    return notSupported(ec, false);
+}
+
+bool base_filesystem::flush_file(file_handle, std::error_code& ec) {
     return notSupported(ec, false);
 }
 

@@ -44,6 +44,16 @@ struct entry_details {
     std::error_code last_write_error;
 };
 
+// How write_file_atomic names and writes its temporary file.
+struct atomic_write_options {
+    // Appended to the target's file name for the temporary file beside it.
+    // Files whose format names their own suffix ("_tmp", ".unpacking") pass it.
+    std::string_view temporary_suffix = ".tmp";
+    // Text mode ("w" instead of "wb"): on Windows each "\n" is written as
+    // "\r\n", as load_file reads it back.
+    bool text_mode = false;
+};
+
 struct space_info {
     std::uint64_t capacity = 0;
     std::uint64_t free = 0;
@@ -90,9 +100,13 @@ public:
     // Replaces an existing target; the data is on disk when it returns.
     virtual bool rename(const path& from, const path& to, std::error_code& ec);
     virtual bool create_symlink(const path& target, const path& link, std::error_code& ec);
-    // Writes a complete copy to "<target>.tmp" and renames it over the target,
-    // so the target is never left partial. The flag is not read.
+    // Writes a complete copy to "<target>.tmp" and renames it over the target
+    // (an atomic_file), so the target is never left partial. The flag is not
+    // read.
     virtual bool copy_file(const path& from, const path& to, bool overwrite, std::error_code& ec);
+    // Gives or takes the execute permission (to whoever may read the file)
+    // where the platform keeps one; where it keeps none, succeeds unchanged.
+    virtual bool set_executable(const path& p, bool executable, std::error_code& ec);
     virtual bool create_directory_symlink(const path& target, const path& link,
                                           std::error_code& ec);
     virtual file_time last_write_time(const path& p, std::error_code& ec);
@@ -106,6 +120,9 @@ public:
     // Writes all bytes or fails.
     virtual bool write_file(file_handle handle, const void* data, std::size_t count,
                             std::error_code& ec);
+    // Writes the stream's buffered bytes and makes the file's data durable
+    // (fsync on Linux; the buffers flushed through to the disk on Windows).
+    virtual bool flush_file(file_handle handle, std::error_code& ec);
     virtual bool remove_file(const path& p, std::error_code& ec);
     // Creates a new directory that nobody else can have opened: an existing
     // entry of that name fails with std::errc::file_exists. Owner-only where
@@ -127,6 +144,14 @@ public:
     // Removes a tree without following links; goes on past entries that
     // cannot be removed and reports the first error.
     bool remove_all(const path& p, std::error_code& ec);
+    // Replaces the target with exactly `contents`, never leaving it partial:
+    // writes "<target><suffix>" beside it, flushes it to the disk, renames it
+    // over the target (the rename is itself durable: the folder is synced on
+    // Linux, the move is write-through on Windows). A failure at any step
+    // removes the temporary file and leaves the target as it was; ec holds
+    // the first failure. The target's folder must exist.
+    bool write_file_atomic(const path& target, std::string_view contents, std::error_code& ec,
+                           const atomic_write_options& options = {});
 
 protected:
     // remove_all() after its missing/not-a-directory checks: p is a directory.
@@ -142,7 +167,8 @@ protected:
 std::error_code load_file(base_filesystem& fs, const path& p, std::string& out);
 
 // Creates or truncates the file in place and writes the text (no temporary
-// file: a failure can leave it truncated).
+// file: a failure can leave it truncated). Files that must never be left
+// partial go through base_filesystem::write_file_atomic.
 std::error_code save_file(base_filesystem& fs, const path& p, std::string_view text);
 
 }  // namespace vantor::filesystem

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/src/utils/filesystem/atomic_file.h"
 #include "common/src/utils/filesystem/base_filesystem.h"
 
 namespace vantor::filesystem {
@@ -30,29 +31,19 @@ bool base_filesystem::copy_file(const path& from, const path& to, bool, std::err
     if (source == nullptr) {
         return false;
     }
-    const path temporary(to.generic_string() + ".tmp");
-    file_handle target = open_file(temporary, "wb", ec);
-    if (target == nullptr) {
+    atomic_file target(*this, to);
+    if (!target.open(ec)) {
         close_file(source, scratch);
         return false;
     }
     std::string buffer;
     while (read_file(source, buffer, copy_chunk_bytes, ec) && !buffer.empty()) {
-        if (!write_file(target, buffer.data(), buffer.size(), ec)) {
+        if (!target.write(buffer, ec)) {
             break;
         }
     }
     close_file(source, scratch);
-    if (!ec) {
-        close_file(target, ec);
-    } else {
-        close_file(target, scratch);
-    }
-    if (!ec && rename(temporary, to, ec)) {
-        return true;
-    }
-    remove(temporary, scratch);
-    return false;
+    return !ec && target.commit(ec);
 }
 
 namespace {

@@ -281,6 +281,25 @@ bool posix_filesystem::rename(const path& from, const path& to, std::error_code&
     return succeed(ec);
 }
 
+bool posix_filesystem::set_executable(const path& p, bool executable, std::error_code& ec) {
+    const std::string nativePath = p.native();
+    struct stat st {};
+    if (::stat(nativePath.c_str(), &st) != 0) {
+        return fail(ec, false);
+    }
+    // Execute follows read: whoever may read the file may run it.
+    const mode_t readBits = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    const mode_t executeBits = readBits >> 2;
+    mode_t mode = st.st_mode & 07777 & ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH);
+    if (executable) {
+        mode |= executeBits;
+    }
+    if (::chmod(nativePath.c_str(), mode) != 0) {
+        return fail(ec, false);
+    }
+    return succeed(ec);
+}
+
 bool posix_filesystem::create_symlink(const path& target, const path& link, std::error_code& ec) {
     if (::symlink(target.native().c_str(), link.native().c_str()) != 0) {
         return fail(ec, false);
@@ -336,6 +355,22 @@ bool posix_filesystem::write_file(file_handle handle, const void* data, std::siz
     return write_stream(handle, data, count, ec);
 }
 
+bool posix_filesystem::flush_file(file_handle handle, std::error_code& ec) {
+    if (handle == nullptr) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (std::fflush(handle) != 0) {
+        return fail(ec, false);
+    }
+    while (::fsync(::fileno(handle)) != 0) {
+        if (errno != EINTR) {
+            return fail(ec, false);
+        }
+    }
+    return succeed(ec);
+}
+
 bool posix_filesystem::remove_file(const path& p, std::error_code& ec) {
     if (::unlink(p.native().c_str()) != 0) {
         return fail(ec, false);
@@ -385,7 +420,14 @@ bool posix_bootstrap_filesystem::is_writable(const path& p, std::error_code& ec)
         return probe_directory_writable(*this, p, ec);
     }
     if (::access(p.native().c_str(), W_OK) != 0) {
-        ec = std::error_code(errno, std::generic_category());
+        // The three answers of the Windows sibling: a refusal, a bad
+        // argument, and an input/output error for anything else (a missing
+        // file included), so that callers see one set of codes.
+        const int error = errno;
+        ec = std::make_error_code(error == EACCES || error == EPERM || error == EROFS
+                                      ? std::errc::permission_denied
+                                  : error == EINVAL ? std::errc::invalid_argument
+                                                    : std::errc::io_error);
         return false;
     }
     return succeed(ec);

@@ -28,6 +28,7 @@ public:
     // so that the result is on disk like a write-through move.
     bool rename(const path& from, const path& to, std::error_code& ec) override;
     bool create_symlink(const path& target, const path& link, std::error_code& ec) override;
+    bool set_executable(const path& p, bool executable, std::error_code& ec) override;
     bool create_directory_symlink(const path& target, const path& link,
                                   std::error_code& ec) override;
     file_time last_write_time(const path& p, std::error_code& ec) override;
@@ -37,6 +38,7 @@ public:
                    std::error_code& ec) override;
     bool write_file(file_handle handle, const void* data, std::size_t count,
                     std::error_code& ec) override;
+    bool flush_file(file_handle handle, std::error_code& ec) override;
     bool remove_file(const path& p, std::error_code& ec) override;
     // Mode 0700.
     bool create_directory_exclusive(const path& p, std::error_code& ec) override;

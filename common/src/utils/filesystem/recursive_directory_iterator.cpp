@@ -73,6 +73,13 @@ recursive_directory_iterator::fetch_result recursive_directory_iterator::fetch()
     taken = entry_details();
     if (query_ == entry_query::details) {
         taken = fs_->symlink_details(top.entry.path(), error);
+        if (error) {
+            // The caller reports the entry by name and decides whether to go on.
+            top.entry.status_error_ = error;
+            descentPending_ = false;
+            return fetch_result::got;
+        }
+        top.entry.status_error_.clear();
     } else {
         taken.status = fs_->symlink_status(top.entry.path(), error);
     }

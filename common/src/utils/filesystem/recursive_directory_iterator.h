@@ -13,7 +13,9 @@
 // A failure to read a listing or to take an entry's status ends the walk with
 // that error. Asked for entry_query::details, the iterator takes each entry's
 // status with symlink_details(), so that a caller needing size and time too
-// reads them from the entry instead of asking again. A subdirectory that cannot be opened is
+// reads them from the entry instead of asking again; an entry whose status
+// fails is then returned with that error (status_error()) instead of ending
+// the walk, so that the caller can name it. A subdirectory that cannot be opened is
 // skipped: the walk goes on and the error code keeps that first error to the end.
 
 #include <deque>
@@ -40,6 +42,9 @@ public:
     // What the iterator learnt when it reached the entry: always the status
     // (without following a link); size and time only under entry_query::details.
     const entry_details& taken() const { return taken_; }
+    // Under entry_query::details: the error of taking the entry's status,
+    // which then is status_error; the walk can go on past it.
+    const std::error_code& status_error() const { return status_error_; }
 
 private:
     friend class recursive_directory_iterator;
@@ -47,6 +52,7 @@ private:
     base_filesystem* fs_ = nullptr;
     vantor::filesystem::path path_;
     entry_details taken_;
+    std::error_code status_error_;
 };
 
 class recursive_directory_iterator {

@@ -306,6 +306,18 @@ bool createLink(const path& target, const path& link, DWORD kind, std::error_cod
 
 }  // namespace
 
+bool windows_filesystem::set_executable(const path& p, bool, std::error_code& ec) {
+    // Windows runs a file by its name and keeps no execute permission; the
+    // file must still be there.
+    if (exists(p, ec)) {
+        return true;
+    }
+    if (!ec) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    return false;
+}
+
 bool windows_filesystem::create_symlink(const path& target, const path& link, std::error_code& ec) {
     return createLink(target, link, 0, ec);
 }
@@ -367,6 +379,24 @@ bool windows_filesystem::read_file(file_handle handle, std::string& out, std::si
 bool windows_filesystem::write_file(file_handle handle, const void* data, std::size_t count,
                                     std::error_code& ec) {
     return write_stream(handle, data, count, ec);
+}
+
+bool windows_filesystem::flush_file(file_handle handle, std::error_code& ec) {
+    if (handle == nullptr) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (std::fflush(handle) != 0) {
+        ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+        return false;
+    }
+    // The C runtime's buffer is empty now; this writes the system's cache
+    // for the file through to the disk.
+    const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(handle)));
+    if (file == INVALID_HANDLE_VALUE || !::FlushFileBuffers(file)) {
+        return fail(ec, false);
+    }
+    return succeed(ec);
 }
 
 bool windows_filesystem::remove_file(const path& p, std::error_code& ec) {

@@ -25,6 +25,7 @@ public:
     // Replaces an existing target, write-through.
     bool rename(const path& from, const path& to, std::error_code& ec) override;
     bool create_symlink(const path& target, const path& link, std::error_code& ec) override;
+    bool set_executable(const path& p, bool executable, std::error_code& ec) override;
     bool create_directory_symlink(const path& target, const path& link,
                                   std::error_code& ec) override;
     file_time last_write_time(const path& p, std::error_code& ec) override;
@@ -34,6 +35,7 @@ public:
                    std::error_code& ec) override;
     bool write_file(file_handle handle, const void* data, std::size_t count,
                     std::error_code& ec) override;
+    bool flush_file(file_handle handle, std::error_code& ec) override;
     // Also removes a link to a directory, which DeleteFileW refuses.
     bool remove_file(const path& p, std::error_code& ec) override;
     // Created with the default security of its parent.

@@ -87,13 +87,9 @@ std::optional<Json::Value> loadStore() {
 bool saveStore(const Json::Value& root) {
     vfs::base_filesystem& fs = vfs::default_filesystem();
     vfs::path file = storeFile();
-    vfs::path temporary = file.parent_path() / (file.filename() + ".tmp");
     Json::StreamWriterBuilder writer;
-    std::error_code error = vfs::save_file(fs, temporary, Json::writeString(writer, root) + "\n");
-    if (!error) {
-        fs.rename(temporary, file, error);
-    }
-    if (error) {
+    std::error_code error;
+    if (!fs.write_file_atomic(file, Json::writeString(writer, root) + "\n", error)) {
         LOG_BREADCRUMB(Error, config)
             << "Registry store " << file << " cannot be written: " << error.message();
         return false;

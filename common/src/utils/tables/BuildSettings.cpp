@@ -6,6 +6,18 @@ std::string_view servicesApiBaseAddress() {
     return "https://" VANTOR_SERVICES_HOST "/";
 }
 
+std::string_view defaultLibraryRepository() {
+    return VANTOR_LIBRARY_REPOSITORY;
+}
+
+std::string_view legacyClientJarBase() {
+    return VANTOR_LEGACY_CLIENT_JAR_BASE;
+}
+
+std::string_view assetObjectsBase() {
+    return VANTOR_ASSET_OBJECTS_BASE;
+}
+
 ErrorReportAddress errorReportAddress() {
     return {VANTOR_ERROR_REPORT_KEY, VANTOR_ERROR_REPORT_HOST, VANTOR_ERROR_REPORT_PROJECT};
 }

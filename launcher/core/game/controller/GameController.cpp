@@ -206,7 +206,7 @@ void GameController::createClientStarter(
         if (!instance->loggerConfig) {
             return fail(model::LaunchError(model::LaunchErrors::LOG_CONFIG_NOT_SUPPORTED));
         }
-        auto error = instance->loggerConfig->setCustomConfig(
+        auto error = instance->loggerConfig->setCustomFile(
             vantor::filesystem::path::from_native(*configuration.logConfig),
             configuration.logConfigIsXML.value_or(false));
         if (error) {
@@ -399,7 +399,7 @@ bool GameController::canShutdown() {
         return false;
     }
     GameInstancesStore::Accessor instances;
-    for (const auto& instance : instances.write().instances) {
+    for (const auto& instance : instances.read().instances) {
         if (instance.state == model::GameInstanceState::Crashed) {
             return false;
         }

@@ -86,16 +86,14 @@ void AssetIndex::load(std::optional<model::LaunchError>& result, const fs::path&
 void AssetIndex::parse(std::optional<model::LaunchError>& result, const fs::path& indexPath,
                        const std::string& text, fs::base_filesystem& filesystem) {
     constexpr auto kind = model::LaunchErrors::CORRUPT_ASSET_INDEX;
-    reflection::ErrorContext context(indexPath.windows_string());
+    reflection::ErrorContext context(indexPath.native());
     AssetIndexDocument document;
     reflection::readJsonText(document, text, context);
-    bool onlyUnknownKeys = true;
     std::string details;
     for (const auto& [path, message] : context.errors()) {
-        onlyUnknownKeys = onlyUnknownKeys && message == "Unknown key";
         details += path + ": " + message + "\n";
     }
-    if (!onlyUnknownKeys) {
+    if (context.hasErrorsOtherThan(reflection::ErrorKind::UnknownKey)) {
         result = indexError(kind, indexPath, filesystem, details);
         return;
     }

@@ -1,7 +1,8 @@
 #include "launcher/core/game/launch/SafeNames.h"
 
-#include <cctype>
 #include <vector>
+
+#include "common/src/vashel/Sha1.h"
 
 namespace launch {
 
@@ -57,15 +58,7 @@ bool isSafeLibraryCoordinates(const std::string& coordinates) {
 }
 
 bool isSha1Hex(const std::string& text) {
-    if (text.size() != 40) {
-        return false;
-    }
-    for (unsigned char c : text) {
-        if (!std::isxdigit(c)) {
-            return false;
-        }
-    }
-    return true;
+    return vashel::is_sha1_hex(text);
 }
 
 }  // namespace launch

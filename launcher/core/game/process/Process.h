@@ -43,6 +43,9 @@ public:
     // The program path (canonical form).
     virtual vantor::filesystem::path executable() const = 0;
 
+    // The working directory the program starts in (canonical form).
+    virtual vantor::filesystem::path directory() const = 0;
+
     // Builds the platform's process for the canonical forms of both paths
     // (a path the filesystem cannot resolve is kept as given); nothing is
     // started. The filesystem is used only during the call.

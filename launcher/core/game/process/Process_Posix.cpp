@@ -350,6 +350,10 @@ vantor::filesystem::path PosixProcess::executable() const {
     return executable_;
 }
 
+vantor::filesystem::path PosixProcess::directory() const {
+    return workingDirectory_;
+}
+
 namespace {
 
 void watchExit(std::shared_ptr<PosixProcess::ExitWatch> watch) {

@@ -31,6 +31,7 @@ public:
     bool setCloseCallback(CloseCallback callback, std::string& error) override;
     bool createStdoutPipe(std::string& error, OutputCallback callback) override;
     vantor::filesystem::path executable() const override;
+    vantor::filesystem::path directory() const override;
 
     struct ExitWatch;
 

@@ -379,3 +379,7 @@ void WindowsProcess::onExit() {
 vantor::filesystem::path WindowsProcess::executable() const {
     return executable_;
 }
+
+vantor::filesystem::path WindowsProcess::directory() const {
+    return workingDirectory_;
+}

@@ -33,6 +33,7 @@ public:
     bool setCloseCallback(CloseCallback callback, std::string& error) override;
     bool createStdoutPipe(std::string& error, OutputCallback callback) override;
     vantor::filesystem::path executable() const override;
+    vantor::filesystem::path directory() const override;
 
     // The name of the output pipe; empty before createStdoutPipe.
     const std::string& pipeName() const { return pipeName_; }

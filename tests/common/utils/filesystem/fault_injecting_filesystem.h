@@ -90,8 +90,17 @@ public:
                     std::error_code& ec) override {
         return !injected("write_file", nullptr, ec) && inner_.write_file(handle, data, count, ec);
     }
+    bool flush_file(file_handle handle, std::error_code& ec) override {
+        return !injected("flush_file", nullptr, ec) && inner_.flush_file(handle, ec);
+    }
     bool remove_file(const path& p, std::error_code& ec) override {
         return !injected("remove_file", &p, ec) && inner_.remove_file(p, ec);
+    }
+    bool set_executable(const path& p, bool executable, std::error_code& ec) override {
+        return !injected("set_executable", &p, ec) && inner_.set_executable(p, executable, ec);
+    }
+    bool create_symlink(const path& target, const path& link, std::error_code& ec) override {
+        return !injected("create_symlink", &link, ec) && inner_.create_symlink(target, link, ec);
     }
 
 private:

@@ -5,6 +5,8 @@
 #include <json/json.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -12,13 +14,13 @@
 #include "common/src/net/NetHandler.h"
 #include "common/src/net/NetQueue.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/vashel/ApplySolution.h"
 #include "common/src/vashel/LocalScan.h"
 #include "common/src/vashel/ReleasePlan.h"
 #include "common/src/vashel/ReleaseSelection.h"
 #include "common/src/vashel/Sha1.h"
 #include "common/src/vashel/UpdateSolution.h"
 #include "tests/common/vashel/TempFolder.h"
-#include "tests/common/vashel/sync/TestApplier.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
 #include "tests/fixtures/lzma_alone/LzmaAloneEncoder.h"
 
@@ -169,7 +171,9 @@ protected:
             ASSERT_TRUE(bytes) << planned.url;
             ASSERT_EQ(bytes->size(), planned.size);
             ASSERT_EQ(vashel::sha1Hex(*bytes), planned.downloadSha1);
-            folder_.write("staging/" + planned.sha1, *bytes);
+            // Where the plan says, as an installer would write it.
+            std::ofstream(planned.stagingPath.native(), std::ios::binary | std::ios::trunc)
+                << *bytes;
         }
     }
 
@@ -183,7 +187,7 @@ protected:
         download(solution);
         std::string error;
         testing::internal::CaptureStderr();
-        const bool applied = vashel_test::applyOperations(fs_, component_, solution, error);
+        const bool applied = vashel::apply_solution(fs_, component_, solution, error);
         testing::internal::GetCapturedStderr();
         ASSERT_TRUE(applied) << error;
     }
@@ -260,7 +264,6 @@ TEST_F(ComponentSync, LocalChangesGiveExactlyTheOperationsTheyNeed) {
     const std::string alpha = vashel::sha1Hex("alpha");
     const std::string beta = vashel::sha1Hex("beta");
     EXPECT_EQ(describe(repair),
-              "1  a.txt\n"
               "1  extra/added.txt\n"
               "1  link\n"
               "4  extra\n"
@@ -291,7 +294,6 @@ TEST_F(ComponentSync, ANewReleaseReplacesOnlyWhatChanged) {
     const release target = targetTree(publishRelease("2.0", v2));
     const update_solution update = syncTo(target);
     EXPECT_EQ(describe(update),
-              "1  data.bin\n"
               "1  old.txt\n"
               "3  new\n"
               "6 " +
@@ -329,15 +331,13 @@ TEST_F(ComponentSync, BadLzmaDownloadsFailAndLeaveTheOldFile) {
         publishPacked(files, "game.pak", content, c.packed);
         const update_solution solution =
             syncTo(targetTree(publishRelease(std::string("bad-") + c.name, files)));
-        ASSERT_EQ(solution.operations.size(), 2u);
-        EXPECT_EQ(solution.operations[1].kind, FileOperationKind::Decompress);
+        // The changed file is replaced by its unpacked content, not deleted first.
+        ASSERT_EQ(solution.operations.size(), 1u);
+        EXPECT_EQ(solution.operations[0].kind, FileOperationKind::Decompress);
         download(solution);
-        // Everything up to the unpacking works; the unpacking fails cleanly.
-        update_solution deleteless = solution;
-        deleteless.operations.erase(deleteless.operations.begin());
         std::string error;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(vashel_test::applyOperations(fs_, component_, deleteless, error));
+        EXPECT_FALSE(vashel::apply_solution(fs_, component_, solution, error));
         testing::internal::GetCapturedStderr();
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(folder_.read("component/game.pak"), "the old game file");
@@ -362,6 +362,150 @@ TEST_F(ComponentSync, AManifestReachingOutsideTheFolderIsRefusedAndNothingIsWrit
     EXPECT_TRUE(solution.downloads.empty());
 }
 
+// Every file below the folder with its content, links with their targets.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string name = std::filesystem::relative(it->path(), folder).string();
+        if (it->is_symlink()) {
+            entries[name] = "-> " + std::filesystem::read_symlink(it->path()).string();
+        } else if (it->is_regular_file()) {
+            std::ifstream in(it->path(), std::ios::binary);
+            entries[name] = std::string(std::istreambuf_iterator<char>(in), {});
+        } else {
+            entries[name] = "<dir>";
+        }
+    }
+    return entries;
+}
+
+TEST_F(ComponentSync, HostileManifestsWriteNothingOutsideTheFolder) {
+    // A sentinel tree around the component folder that no update may touch.
+    folder_.write("sentinel/victim", "precious");
+    folder_.write("sentinel/deep/other", "also precious");
+    service_.serveBytes("/files/evil", "evil");
+    const std::string evilSha1 = vashel::sha1Hex("evil");
+    const std::string victim = folder_.at("sentinel/victim").native();
+
+    auto fileWith = [&](const std::string& rawSha1, const std::string& lzmaSha1 = "") {
+        Json::Value file;
+        file["downloads"]["raw"]["sha1"] = rawSha1;
+        file["downloads"]["raw"]["size"] = 4;
+        file["downloads"]["raw"]["url"] = service_.httpUrl("/files/evil");
+        if (!lzmaSha1.empty()) {
+            file["downloads"]["lzma"]["sha1"] = lzmaSha1;
+            file["downloads"]["lzma"]["size"] = 3;
+            file["downloads"]["lzma"]["url"] = service_.httpUrl("/files/evil");
+        }
+        return file;
+    };
+    auto link = [](const std::string& target) {
+        Json::Value entry;
+        entry["type"] = "link";
+        entry["target"] = target;
+        return entry;
+    };
+    const std::string nul("..\0/sentinel/victim", 19);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, Json::Value>> entries;
+    } cases[] = {
+        {"digest that is the victim's full path", {{"f", fileWith(victim)}}},
+        {"digest that climbs to the victim", {{"f", fileWith("../sentinel/victim")}}},
+        {"download digest that climbs", {{"f", fileWith(evilSha1, "../sentinel/victim")}}},
+        {"NUL in a key", {{nul, fileWith(evilSha1)}}},
+        {"NUL in a link target", {{"l", link(nul)}}},
+        {"link up and out", {{"bin/x", link("../../sentinel/victim")}}},
+        {"file written through a link",
+         {{"l", link("../sentinel")}, {"l/victim", fileWith(evilSha1)}}},
+        {"link through a link",
+         {{"d/s", link("..")}, {"t", link("d/s/../sentinel")}, {"t/victim", fileWith(evilSha1)}}},
+    };
+    const auto before = snapshot(folder_ / "sentinel");
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value files;
+        publish(files, "fine.txt", "fine", true, false);
+        for (const auto& [key, entry] : c.entries) {
+            files[key] = entry;
+        }
+        testing::internal::CaptureStderr();
+        const release target =
+            targetTree(publishRelease("hostile-" + std::to_string(++number), files));
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(target.valid) << messages;
+        const update_solution solution = vashel::sync_component(staging_, scan(), target);
+        EXPECT_FALSE(solution.valid);
+        if (solution.valid) {
+            // Carry it out as an installer would, to show the harm.
+            download(solution);
+            std::string error;
+            vashel::apply_solution(fs_, component_, solution, error);
+        }
+        EXPECT_EQ(snapshot(folder_ / "sentinel"), before);
+    }
+}
+
+TEST_F(ComponentSync, ExecutableFilesKeepTheirBitWhenCopiedUnpackedAndRepaired) {
+    Json::Value files;
+    publish(files, "tool", "#!/bin/sh\necho tool\n", true, false);
+    publish(files, "packed-tool", bigText("packed tool", 5000), false, true, false);
+    publish(files, "plain.txt", "not a program", true, false);
+    files["tool"]["executable"] = true;
+    files["packed-tool"]["executable"] = true;
+    const release target = targetTree(publishRelease("1.0", files));
+    apply(syncTo(target));
+    using std::filesystem::perms;
+    auto executable = [&](const char* name) {
+        return (std::filesystem::status(folder_ / "component" / name).permissions() &
+                perms::owner_exec) != perms::none;
+    };
+    EXPECT_TRUE(executable("tool"));
+    EXPECT_TRUE(executable("packed-tool"));
+    EXPECT_FALSE(executable("plain.txt"));
+
+    std::filesystem::permissions(folder_ / "component/tool",
+                                 perms::owner_exec | perms::group_exec | perms::others_exec,
+                                 std::filesystem::perm_options::remove);
+    const update_solution repair = syncTo(target);
+    ASSERT_EQ(repair.operations.size(), 1u) << describe(repair);
+    EXPECT_EQ(repair.operations[0].kind, FileOperationKind::SetPermissions);
+    apply(repair);
+    EXPECT_TRUE(executable("tool"));
+    EXPECT_TRUE(syncTo(target).operations.empty());
+}
+
+TEST_F(ComponentSync, LinksMayGoUpInsideTheFolder) {
+    Json::Value files;
+    publish(files, "lib/x.so", "the library", true, false);
+    files["bin/lib"]["type"] = "link";
+    files["bin/lib"]["target"] = "../lib/x.so";
+    const release target = targetTree(publishRelease("1.0", files));
+    ASSERT_TRUE(target.valid);
+    apply(syncTo(target));
+    EXPECT_EQ(folder_.read("component/bin/lib"), "the library");
+    EXPECT_TRUE(syncTo(target).operations.empty());
+}
+
+TEST_F(ComponentSync, AStagedFileThatIsNotTheContentLeavesTheOldFile) {
+    folder_.write("component/game.bin", "the old game file");
+    Json::Value files;
+    publish(files, "game.bin", "the new game file", true, false);
+    const update_solution solution = syncTo(targetTree(publishRelease("2.0", files)));
+    ASSERT_EQ(solution.operations.size(), 1u);
+    ASSERT_EQ(solution.downloads.size(), 1u);
+    folder_.write("staging/" + solution.downloads[0].sha1, "the new game fil");
+    std::string error;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(vashel::apply_solution(fs_, component_, solution, error));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(folder_.read("component/game.bin"), "the old game file");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "component/game.bin.placing"));
+}
+
 TEST_F(ComponentSync, TheCacheSurvivesARestartAndNoticesAChangedFile) {
     Json::Value files;
     publish(files, "big.bin", bigText("cache", 50000), true, false);
@@ -378,9 +522,8 @@ TEST_F(ComponentSync, TheCacheSurvivesARestartAndNoticesAChangedFile) {
     folder_.write("component/big.bin", bigText("other", 50000));
     std::filesystem::last_write_time(file, before + std::chrono::seconds(3));
     const update_solution repair = syncTo(target);
-    ASSERT_EQ(repair.operations.size(), 2u);
-    EXPECT_EQ(repair.operations[0].kind, FileOperationKind::DeleteFile);
-    EXPECT_EQ(repair.operations[1].kind, FileOperationKind::CopyFile);
+    ASSERT_EQ(repair.operations.size(), 1u);
+    EXPECT_EQ(repair.operations[0].kind, FileOperationKind::CopyFile);
 }
 
 }  // namespace

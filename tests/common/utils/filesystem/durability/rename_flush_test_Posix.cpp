@@ -72,5 +72,21 @@ TEST(RenameFlush, TheFileIsFlushedUnderItsOldNameThenItsNewFolder) {
     EXPECT_EQ(temp.read(to), "data that must survive a power cut");
 }
 
+TEST(RenameFlush, AnAtomicWriteFlushesTheTemporaryFileThenTheFolder) {
+    base_filesystem& fs = default_filesystem();
+    testing::TempFolder temp{fs};
+    path target = temp.write("target", "old");
+    const std::string folderName = realName(temp.root());
+    takeFlushed();
+
+    std::error_code ec;
+    ASSERT_TRUE(fs.write_file_atomic(target, "new", ec)) << ec.message();
+    const std::vector<std::string> flushed = takeFlushed();
+    ASSERT_FALSE(flushed.empty());
+    EXPECT_EQ(flushed.front(), folderName + "/target.tmp");
+    EXPECT_EQ(flushed.back(), folderName);
+    EXPECT_EQ(temp.read(target), "new");
+}
+
 }  // namespace
 }  // namespace vantor::filesystem

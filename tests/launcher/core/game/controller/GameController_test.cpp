@@ -199,8 +199,10 @@ TEST_F(GameControllerTest, ACrashIsKeptSentToTheServiceAndHoldsTheLauncherOpen) 
     EXPECT_EQ(body["environment"]["launcher.version"].asInt(), 21);
 
     // No game runs, but a crashed instance keeps the launcher open until it is
-    // cleared.
+    // cleared. Asking reads the store and notifies nobody.
+    const auto changes = ModelDataStore<model::GameInstances>::instance().changeCounter();
     EXPECT_FALSE(controller->canShutdown());
+    EXPECT_EQ(ModelDataStore<model::GameInstances>::instance().changeCounter(), changes);
     {
         ModelDataStore<model::GameInstances>::Accessor instances;
         instances.write().instances.clear();
@@ -215,7 +217,7 @@ TEST_F(GameControllerTest, TheCrashReportWaitsOutsideTheLock) {
     ASSERT_TRUE(gate->waitForInFlight(1));
 
     // Every lock holder goes through while the report is on its way.
-    auto consumer = std::make_shared<LogConsumer>();
+    auto consumer = std::make_shared<NullConsumer>();
     controller->AttachLogConsumer(id, consumer);
     controller->DetachLogConsumer(consumer);
     EXPECT_FALSE(controller->canShutdown());
@@ -361,7 +363,7 @@ TEST_F(GameControllerTest, ChoosesTheGameJarAndAssetIndexLikeTheVersionFileSays)
         ASSERT_EQ(parts->instances.size(), i + 1);
         const auto& instance = *parts->instances[i];
         EXPECT_EQ(instance.gameJar->versionId, cases[i].jarVersion) << i;
-        EXPECT_EQ(instance.gameJar->url.has_value(), cases[i].jarDownload) << i;
+        EXPECT_EQ(instance.gameJar->statedUrl.has_value(), cases[i].jarDownload) << i;
         EXPECT_EQ(instance.assetIndex->getId(), cases[i].assetIndexId) << i;
         EXPECT_EQ(instance.assetIndex->getSha1().has_value(), cases[i].assetInfo) << i;
         EXPECT_EQ(instance.javaPath.native(), "/opt/java/bin/java");
@@ -373,6 +375,7 @@ TEST_F(GameControllerTest, ChoosesTheGameJarAndAssetIndexLikeTheVersionFileSays)
 
 TEST_F(GameControllerTest, AGameThatCannotBeWatchedIsNotCountedAsRunning) {
     parts->failMonitoring = true;
+    parts->keepCallbacks = true;
     auto id = launch(launchOf({"--exit", "0"}));
     ASSERT_TRUE(closed.waitForCalls(1));
     EXPECT_TRUE(watch.waitForState(id, GameInstanceState::LaunchFailed));
@@ -383,7 +386,7 @@ TEST_F(GameControllerTest, AGameThatCannotBeWatchedIsNotCountedAsRunning) {
     // The launch is no longer registered: a log window finds nothing to follow.
     auto callbacks = parts->callbacksOf(id);
     ASSERT_TRUE(callbacks);
-    controller->AttachLogConsumer(id, std::make_shared<LogConsumer>());
+    controller->AttachLogConsumer(id, std::make_shared<NullConsumer>());
     EXPECT_EQ(callbacks->consumer(), nullptr);
 }
 
@@ -404,14 +407,14 @@ TEST_F(GameControllerTest, LogConsumersFollowTheirInstanceWhilePreparing) {
     // A launch that is still preparing does not keep the launcher open.
     EXPECT_TRUE(controller->canShutdown());
 
-    auto window = std::make_shared<LogConsumer>();
+    auto window = std::make_shared<NullConsumer>();
     controller->AttachLogConsumer(id + 100, window);
     auto callbacks = parts->callbacksOf(id);
     ASSERT_TRUE(callbacks);
     EXPECT_EQ(callbacks->consumer(), nullptr);
     controller->AttachLogConsumer(id, window);
     EXPECT_EQ(callbacks->consumer(), window);
-    controller->DetachLogConsumer(std::make_shared<LogConsumer>());
+    controller->DetachLogConsumer(std::make_shared<NullConsumer>());
     EXPECT_EQ(callbacks->consumer(), window);
     controller->DetachLogConsumer(window);
     EXPECT_EQ(callbacks->consumer(), nullptr);

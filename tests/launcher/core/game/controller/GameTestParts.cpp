@@ -152,6 +152,9 @@ std::shared_ptr<GameCallbacks> TestParts::createCallbacks(std::uint32_t instance
     std::lock_guard lock(mutex_);
     callbacks_.push_back(callbacks);
     ids_.push_back(instanceId);
+    if (keepCallbacks) {
+        keptCallbacks_.push_back(callbacks);
+    }
     return callbacks;
 }
 
@@ -183,75 +186,6 @@ std::shared_ptr<GameBridgeWorker> TestParts::createBridge() {
     std::lock_guard lock(mutex_);
     bridges.push_back(bridge);
     return bridge;
-}
-
-InstanceWatch::InstanceWatch() {
-    subscription_ = GameInstancesStore::instance().subscribe([this](const auto& value) {
-        {
-            std::lock_guard lock(mutex_);
-            latest_ = value;
-            for (const auto& instance : value.instances) {
-                auto& states = history_[instance.id];
-                if (states.empty() || states.back() != instance.state) {
-                    states.push_back(instance.state);
-                }
-            }
-        }
-        changed_.notify_all();
-    });
-}
-
-bool InstanceWatch::waitFor(std::function<bool(const model::GameInstances&)> condition,
-                            std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return condition(latest_); });
-}
-
-bool InstanceWatch::waitForState(std::uint32_t id, model::GameInstanceState state) {
-    return waitFor([&](const model::GameInstances& value) {
-        for (const auto& instance : value.instances) {
-            if (instance.id == id) {
-                return instance.state == state;
-            }
-        }
-        return false;
-    });
-}
-
-std::vector<model::GameInstanceState> InstanceWatch::history(std::uint32_t id) const {
-    std::lock_guard lock(mutex_);
-    auto found = history_.find(id);
-    return found == history_.end() ? std::vector<model::GameInstanceState>{} : found->second;
-}
-
-std::optional<model::GameInstance> InstanceWatch::instance(std::uint32_t id) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& instance : latest_.instances) {
-        if (instance.id == id) {
-            return instance;
-        }
-    }
-    return std::nullopt;
-}
-
-std::function<void()> CallCounter::function() {
-    return [this] {
-        {
-            std::lock_guard lock(mutex_);
-            ++calls_;
-        }
-        changed_.notify_all();
-    };
-}
-
-bool CallCounter::waitForCalls(int count, std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return calls_ >= count; });
-}
-
-int CallCounter::calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
 }
 
 }  // namespace game_test

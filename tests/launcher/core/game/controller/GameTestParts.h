@@ -18,15 +18,17 @@
 #include "launcher/core/game/controller/GameLaunchParts.h"
 #include "launcher/core/game/controller/LauncherHost.h"
 #include "launcher/core/utils/ModelDataStore.h"
-
-class LogConsumer {
-public:
-    virtual ~LogConsumer() = default;
-};
+#include "tests/fixtures/game_watch/GameWatch.h"
 
 namespace game_test {
 
 using namespace tarvelund_java;
+
+// A consumer that takes nothing.
+class NullConsumer : public LogConsumer {
+public:
+    void consume(LogEntryList&) override {}
+};
 
 class TestHost : public LauncherHost {
 public:
@@ -56,6 +58,10 @@ public:
     bool monitorProcess(std::shared_ptr<Process> process, ClosedFunction closed) override;
     void SetLogConsumer(std::shared_ptr<LogConsumer> consumer) override;
     void clearLogConsumer() override;
+    void addLogEntry(LogEntry) override {}
+    void enableLog4jParsing() override {}
+    void addTempFolder(vantor::filesystem::path) override {}
+    void onGameReady() override { reportReady(); }
 
     // The readiness report: state Downloading, store released, then the call.
     void reportReady();
@@ -126,6 +132,10 @@ public:
     bool throwOnPrepare = false;
     // Kept only when asked: a held instance keeps its game's parts alive.
     bool keepInstances = false;
+    // Callbacks are held weakly unless asked, so that a test sees when the
+    // controller lets them go; a test that inspects them after the launch is
+    // dropped holds them.
+    bool keepCallbacks = false;
     // Whether Prepare reports readiness (false: the launch stays preparing).
     bool prepareReports = true;
     std::atomic<int> startersCreated{0};
@@ -135,39 +145,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::weak_ptr<TestCallbacks>> callbacks_;
+    std::vector<std::shared_ptr<TestCallbacks>> keptCallbacks_;
     std::vector<std::uint32_t> ids_;
-};
-
-// Waits for the game-instances store to reach a state, and keeps the history
-// of each instance's states.
-class InstanceWatch {
-public:
-    InstanceWatch();
-    bool waitFor(std::function<bool(const model::GameInstances&)> condition,
-                 std::chrono::milliseconds limit = std::chrono::seconds(60));
-    bool waitForState(std::uint32_t id, model::GameInstanceState state);
-    std::vector<model::GameInstanceState> history(std::uint32_t id) const;
-    std::optional<model::GameInstance> instance(std::uint32_t id) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    model::GameInstances latest_;
-    std::map<std::uint32_t, std::vector<model::GameInstanceState>> history_;
-    Subscription subscription_;
-};
-
-// A counter of calls with a wait for the first.
-class CallCounter {
-public:
-    std::function<void()> function();
-    bool waitForCalls(int count, std::chrono::milliseconds limit = std::chrono::seconds(60));
-    int calls() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    int calls_ = 0;
 };
 
 }  // namespace game_test

@@ -32,11 +32,11 @@ TEST(VersionFileReadersTest, PlainLibrary) {
     const auto read = tarvelund_java::readLibraries(withArtifact());
     ASSERT_TRUE(read.library);
     EXPECT_FALSE(read.error);
-    EXPECT_EQ(read.library->relativePath.generic_string(), "org/example/lib/1.0/lib-1.0.jar");
-    EXPECT_FALSE(read.library->native);
-    EXPECT_EQ(read.library->size, 1234u);
-    EXPECT_EQ(read.library->sha1, "abc");
-    EXPECT_EQ(read.library->url, "https://h/lib.jar");
+    EXPECT_EQ(read.library->path().generic_string(), "org/example/lib/1.0/lib-1.0.jar");
+    EXPECT_FALSE(read.library->isNative());
+    EXPECT_EQ(read.library->size(), 1234u);
+    EXPECT_EQ(read.library->sha1(), "abc");
+    EXPECT_EQ(read.library->url(), "https://h/lib.jar");
 }
 
 TEST(VersionFileReadersTest, NativeLibrary) {
@@ -48,11 +48,11 @@ TEST(VersionFileReadersTest, NativeLibrary) {
         {"natives-windows", artifact(9, "def", "https://h/n.jar")}};
     const auto read = tarvelund_java::readLibraries(library);
     ASSERT_TRUE(read.library);
-    EXPECT_TRUE(read.library->native);
-    EXPECT_EQ(read.library->relativePath.generic_string(),
+    EXPECT_TRUE(read.library->isNative());
+    EXPECT_EQ(read.library->path().generic_string(),
               "org/example/lib/1.0/lib-1.0-natives-windows.jar");
-    EXPECT_EQ(read.library->exclude, std::vector<std::string>{"META-INF/"});
-    EXPECT_EQ(read.library->sha1, "def");
+    EXPECT_EQ(read.library->excludes(), std::vector<std::string>{"META-INF/"});
+    EXPECT_EQ(read.library->sha1(), "def");
 
     // Natives for other systems only: neither a library nor an error.
     library.nativesClassifier.clear();
@@ -106,15 +106,15 @@ TEST(VersionFileReadersTest, LibraryAddressesAndCoordinates) {
     library.url = "https://libs.test/maven/";
     auto read = tarvelund_java::readLibraries(library);
     ASSERT_TRUE(read.library);
-    EXPECT_EQ(read.library->url, "https://libs.test/maven/org/example/lib/1.0/lib-1.0.jar");
-    EXPECT_FALSE(read.library->size);
-    EXPECT_FALSE(read.library->sha1);
+    EXPECT_EQ(read.library->url(), "https://libs.test/maven/org/example/lib/1.0/lib-1.0.jar");
+    EXPECT_FALSE(read.library->size());
+    EXPECT_FALSE(read.library->sha1());
 
     Library noUrl = withArtifact();
     noUrl.downloads->artifact.url.clear();
     read = tarvelund_java::readLibraries(noUrl);
     ASSERT_TRUE(read.library);
-    EXPECT_EQ(read.library->url, "");
+    EXPECT_EQ(read.library->url(), "");
 
     for (const char* name :
          {"org.example:lib", "..:lib:1", "org.example:../..:1", "a:b:1:c", "org..x:lib:1"}) {
@@ -140,9 +140,9 @@ TEST(VersionFileReadersTest, LogConfigs) {
     EXPECT_EQ(read.config->path.generic_string(), "client-1.xml");
     EXPECT_FALSE(read.config->size);
     EXPECT_FALSE(read.config->sha1);
-    EXPECT_TRUE(read.config->isXml);
-    EXPECT_FALSE(read.config->customConfig);
-    const auto notAFile = read.config->setCustomConfig(fs::path("/nonexistent/cfg.xml"), false);
+    EXPECT_TRUE(read.config->writesXml);
+    EXPECT_FALSE(read.config->customFile);
+    const auto notAFile = read.config->setCustomFile(fs::path("/nonexistent/cfg.xml"), false);
     ASSERT_TRUE(notAFile);
     EXPECT_EQ(notAFile->error, model::LaunchErrors::LOG_CONFIG_NOT_A_FILE);
 
@@ -177,13 +177,13 @@ TEST(VersionFileReadersTest, LogConfigs) {
 TEST(VersionFileReadersTest, JarAndAssetIndex) {
     const auto jar = tarvelund_java::makeGameJar("3.9.2", std::nullopt);
     EXPECT_EQ(jar->relativePath.generic_string(), "3.9.2/3.9.2.jar");
-    EXPECT_FALSE(jar->url);
+    EXPECT_FALSE(jar->statedUrl);
     model::tarvelund_java::DownloadInfo download;
     download.sha1 = "abc";
     download.size = 5;
     const auto withDownload = tarvelund_java::makeGameJar("1", download);
     EXPECT_EQ(withDownload->size, 5u);
-    EXPECT_FALSE(withDownload->url);
+    EXPECT_FALSE(withDownload->statedUrl);
     EXPECT_EQ(withDownload->sha1, "abc");
 
     model::tarvelund_java::AssetIndexInfo info;
