@@ -96,8 +96,14 @@ void CefResourceManager::Request::Stop() {
 CefRefPtr<CefResourceManager> CefResourceManager::Create() {
     // Providers belong to the IO thread, so the manager dies there too.
     return CefRefPtr<CefResourceManager>(new CefResourceManager(), [](CefResourceManager* manager) {
-        if (CefCurrentlyOn(TID_IO) || !CefPostTask(TID_IO, [manager] { delete manager; })) {
+        if (CefCurrentlyOn(TID_IO)) {
             delete manager;
+            return;
+        }
+        // A task that never runs (the layer stops) still deletes it.
+        auto owned = std::make_shared<std::unique_ptr<CefResourceManager>>(manager);
+        if (!CefPostTask(TID_IO, [owned] { owned->reset(); })) {
+            owned->reset();
         }
     });
 }

@@ -65,15 +65,25 @@ bool TaskQueue::waitForDue() {
     }
 }
 
-void TaskQueue::close() {
+void TaskQueue::close(bool drop) {
     std::map<std::pair<Clock::time_point, std::uint64_t>, Task> dropped;
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        dropped.swap(tasks_);
+        if (drop) {
+            dropped.swap(tasks_);
+        }
         wakeup_ = nullptr;
     }
     changed_.notify_all();
+}
+
+void TaskQueue::dropAll() {
+    std::map<std::pair<Clock::time_point, std::uint64_t>, Task> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(tasks_);
+    }
 }
 
 void TaskQueue::reopen() {

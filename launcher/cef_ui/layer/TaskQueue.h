@@ -33,8 +33,11 @@ public:
     // Waits until a task is due or the queue is closed; false when closed.
     bool waitForDue();
 
-    // Refuses further pushes and drops what is queued (outside the lock).
-    void close();
+    // Refuses further pushes and wakes the waiting thread; with `drop`, also
+    // drops what is queued (outside the lock, on the caller's thread).
+    void close(bool drop = true);
+    // Drops what is queued (after the owning thread has ended).
+    void dropAll();
     void reopen();
 
     // Called (outside the lock) after every successful push, e.g. to wake a

@@ -124,10 +124,14 @@ void TaskRuntime::stop() {
         return;
     }
     r.running = false;
-    r.io.close();
-    r.file.close();
+    // The workers finish the task they run; what is still queued is dropped
+    // once they are gone, so no task's captures die under a running task.
+    r.io.close(false);
+    r.file.close(false);
     r.ioThread.join();
     r.fileThread.join();
+    r.io.dropAll();
+    r.file.dropAll();
     r.ui.close();
     g_source_destroy(r.uiSource);
     g_source_unref(r.uiSource);
