@@ -8,8 +8,10 @@ if(WIN32)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL)
+  # Our own main() (tests/support/main), which resets the process-wide
+  # stores before each test.
   add_library(vantor_gtest_main INTERFACE)
-  target_link_libraries(vantor_gtest_main INTERFACE gtest_main gmock)
+  target_link_libraries(vantor_gtest_main INTERFACE vantor_test_main gmock)
   # Header-only libraries the platform files may use.
   add_library(vantor_utfcpp INTERFACE)
   target_include_directories(vantor_utfcpp SYSTEM INTERFACE /usr/include/utf8cpp)
@@ -35,8 +37,10 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 find_package(Java 17 COMPONENTS Development)
 
+# Our own main() (tests/support/main), which resets the process-wide stores
+# before each test.
 add_library(vantor_gtest_main INTERFACE)
-target_link_libraries(vantor_gtest_main INTERFACE GTest::gtest_main GTest::gmock Threads::Threads)
+target_link_libraries(vantor_gtest_main INTERFACE vantor_test_main GTest::gmock Threads::Threads)
 
 add_library(vantor_utfcpp INTERFACE)
 target_include_directories(vantor_utfcpp SYSTEM INTERFACE /usr/include/utf8cpp)

@@ -104,7 +104,9 @@ endfunction()
 #             [TIMEOUT seconds] [LABELS labels...])
 # One GoogleTest executable from the *.cpp files of the folder. On Linux every
 # test case becomes its own ctest entry; under Wine the executable runs as one
-# entry, since starting Wine once per case would cost seconds each.
+# entry, since starting Wine once per case would cost seconds each. On Linux
+# the executable is also a test of its own, "<name>.whole", in the
+# configuration "whole" (see below).
 function(vantor_test name)
   cmake_parse_arguments(A "WINDOWS;RECURSE" "TIMEOUT" "DEPS;ENVIRONMENT;LABELS" ${ARGN})
   _vantor_in_build(in_build "${A_WINDOWS}")
@@ -130,6 +132,14 @@ function(vantor_test name)
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "linux;${A_LABELS}"
                  ENVIRONMENT "${A_ENVIRONMENT}")
+    # The whole executable in one process as well, so that state one test
+    # leaves behind for the next is found. Only `ctest -C whole -L whole`
+    # runs these (scripts/test does); a plain ctest leaves them out.
+    add_test(NAME ${name}.whole COMMAND ${name} CONFIGURATIONS whole)
+    set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 LABELS "whole;${A_LABELS}")
+    if(A_ENVIRONMENT)
+      set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${A_ENVIRONMENT}")
+    endif()
   endif()
 endfunction()
 

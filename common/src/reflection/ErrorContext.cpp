@@ -60,8 +60,41 @@ ErrorContext::ErrorContext(ErrorContext& parent, PathElement element)
 ErrorContext::ErrorContext(ErrorContext& parent, PathElement element, Scope)
     : element_(std::move(element)), parent_(&parent), errors_(&own_) {}
 
-void ErrorContext::error(std::string_view message) {
-    errors_->emplace(path(), std::string(message));
+std::string_view errorKindName(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::Other:
+            return "other";
+        case ErrorKind::UnknownKey:
+            return "unknown key";
+        case ErrorKind::WrongType:
+            return "wrong type";
+        case ErrorKind::OutOfRange:
+            return "out of range";
+        case ErrorKind::InvalidValue:
+            return "invalid value";
+        case ErrorKind::InvalidKey:
+            return "invalid key";
+        case ErrorKind::DuplicateField:
+            return "duplicate field";
+        case ErrorKind::Syntax:
+            return "syntax";
+        case ErrorKind::InvalidUtf8:
+            return "invalid UTF-8";
+    }
+    return "other";
+}
+
+void ErrorContext::error(ErrorKind kind, std::string_view message) {
+    errors_->emplace(path(), std::string(message), kind);
+}
+
+bool ErrorContext::hasErrorsOtherThan(const Errors& errors, ErrorKind kind) {
+    for (const Error& error : errors) {
+        if (error.kind != kind) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const std::string& ErrorContext::path() {

@@ -31,7 +31,7 @@ bool isNumber(const Json::Value& json) {
 template <typename Int>
 void readSigned(void* value, const Json::Value& json, ErrorContext& context) {
     if (!isNumber(json)) {
-        context.error(expectedInteger);
+        context.error(ErrorKind::WrongType, expectedInteger);
         return;
     }
     std::int64_t number = 0;
@@ -40,20 +40,20 @@ void readSigned(void* value, const Json::Value& json, ErrorContext& context) {
     } else if (json.type() == Json::uintValue) {
         const std::uint64_t unsignedNumber = json.asUInt64();
         if (unsignedNumber > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            context.error(outOfRange);
+            context.error(ErrorKind::OutOfRange, outOfRange);
             return;
         }
         number = static_cast<std::int64_t>(unsignedNumber);
     } else {
         const double real = json.asDouble();
         if (!(real >= -twoTo63 && real < twoTo63)) {
-            context.error(outOfRange);
+            context.error(ErrorKind::OutOfRange, outOfRange);
             return;
         }
         number = static_cast<std::int64_t>(real);
     }
     if (number < std::numeric_limits<Int>::min() || number > std::numeric_limits<Int>::max()) {
-        context.error(outOfRange);
+        context.error(ErrorKind::OutOfRange, outOfRange);
         return;
     }
     *static_cast<Int*>(value) = static_cast<Int>(number);
@@ -63,18 +63,18 @@ template <typename UInt>
 void readUnsigned(void* value, const Json::Value& json, ErrorContext& context) {
     const auto type = json.type();
     if (type == Json::intValue && json.asInt64() < 0) {
-        context.error(outOfRange);
+        context.error(ErrorKind::OutOfRange, outOfRange);
         return;
     }
     if (type == Json::realValue) {
         const double real = json.asDouble();
         if (real < 0 && real >= -twoTo63 && std::trunc(real) == real) {
-            context.error(outOfRange);
+            context.error(ErrorKind::OutOfRange, outOfRange);
             return;
         }
     }
     if (!isNumber(json)) {
-        context.error(expectedNonNegative);
+        context.error(ErrorKind::WrongType, expectedNonNegative);
         return;
     }
     std::uint64_t number = 0;
@@ -83,13 +83,13 @@ void readUnsigned(void* value, const Json::Value& json, ErrorContext& context) {
     } else {
         const double real = json.asDouble();
         if (!(real >= 0 && real < twoTo64)) {
-            context.error(outOfRange);
+            context.error(ErrorKind::OutOfRange, outOfRange);
             return;
         }
         number = static_cast<std::uint64_t>(real);
     }
     if (number > std::numeric_limits<UInt>::max()) {
-        context.error(outOfRange);
+        context.error(ErrorKind::OutOfRange, outOfRange);
         return;
     }
     *static_cast<UInt*>(value) = static_cast<UInt>(number);
@@ -97,7 +97,7 @@ void readUnsigned(void* value, const Json::Value& json, ErrorContext& context) {
 
 void readBool(void* value, const Json::Value& json, ErrorContext& context) {
     if (!json.isBool()) {
-        context.error("Expected boolean value");
+        context.error(ErrorKind::WrongType, "Expected boolean value");
         return;
     }
     *static_cast<bool*>(value) = json.asBool();
@@ -105,7 +105,7 @@ void readBool(void* value, const Json::Value& json, ErrorContext& context) {
 
 void readFloat(void* value, const Json::Value& json, ErrorContext& context) {
     if (!isNumber(json)) {
-        context.error("Expected floating-point number");
+        context.error(ErrorKind::WrongType, "Expected floating-point number");
         return;
     }
     float result = 0;
@@ -129,7 +129,7 @@ void readFloat(void* value, const Json::Value& json, ErrorContext& context) {
 
 void readDouble(void* value, const Json::Value& json, ErrorContext& context) {
     if (!isNumber(json)) {
-        context.error("Expected double-precision floating-point number");
+        context.error(ErrorKind::WrongType, "Expected double-precision floating-point number");
         return;
     }
     *static_cast<double*>(value) = json.asDouble();
@@ -137,7 +137,7 @@ void readDouble(void* value, const Json::Value& json, ErrorContext& context) {
 
 void readString(void* value, const Json::Value& json, ErrorContext& context) {
     if (!json.isString()) {
-        context.error("Expected string value");
+        context.error(ErrorKind::WrongType, "Expected string value");
         return;
     }
     *static_cast<std::string*>(value) = json.asString();
@@ -173,14 +173,14 @@ void readValue(const TypeInfo& type, void* value, Json::Value& json, ErrorContex
 void readEnum(const EnumTypeInfo& info, void* value, const Json::Value& json,
               ErrorContext& context) {
     if (!json.isString()) {
-        context.error("Expected enum name");
+        context.error(ErrorKind::WrongType, "Expected enum name");
         return;
     }
     const char* begin = nullptr;
     const char* end = nullptr;
     json.getString(&begin, &end);
     if (!detail::EnumRef(value, info).fromString(std::string_view(begin, end - begin))) {
-        context.error("Invalid enum value");
+        context.error(ErrorKind::InvalidValue, "Invalid enum value");
     }
 }
 
@@ -207,7 +207,7 @@ void readRecord(const StructTypeInfo& info, void* value, Json::Value& json, Erro
         return;
     }
     if (!json.isObject()) {
-        context.error("Expected object");
+        context.error(ErrorKind::WrongType, "Expected object");
         return;
     }
     std::map<std::string_view, int> hits;
@@ -217,12 +217,12 @@ void readRecord(const StructTypeInfo& info, void* value, Json::Value& json, Erro
         const std::string_view name(nameBegin, nameEnd - nameBegin);
         ErrorContext child(context, PathElement::member(name));
         if (name.empty()) {
-            child.error("Invalid component entry key, expected string");
+            child.error(ErrorKind::InvalidKey, "Invalid component entry key, expected string");
             continue;
         }
         const auto found = findField(info, name);
         if (!found) {
-            child.error("Unknown key");
+            child.error(ErrorKind::UnknownKey, "Unknown key");
             continue;
         }
         const FieldInfo& field = found->field();
@@ -234,14 +234,14 @@ void readRecord(const StructTypeInfo& info, void* value, Json::Value& json, Erro
     for (const auto& [key, count] : hits) {
         if (count > 1) {
             ErrorContext child(context, PathElement::member(key));
-            child.error("Field has multiple values");
+            child.error(ErrorKind::DuplicateField, "Field has multiple values");
         }
     }
 }
 
 void readVector(const VectorTypeInfo& info, void* value, Json::Value& json, ErrorContext& context) {
     if (!json.isArray()) {
-        context.error("Expected array");
+        context.error(ErrorKind::WrongType, "Expected array");
         return;
     }
     detail::VectorRef vector(value, info);
@@ -269,7 +269,7 @@ void readVector(const VectorTypeInfo& info, void* value, Json::Value& json, Erro
 
 void readMap(const MapTypeInfo& info, void* value, Json::Value& json, ErrorContext& context) {
     if (!json.isObject()) {
-        context.error("Expected object");
+        context.error(ErrorKind::WrongType, "Expected object");
         return;
     }
     detail::MapRef map(value, info);

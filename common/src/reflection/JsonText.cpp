@@ -2,6 +2,7 @@
 
 #include <json/reader.h>
 #include <json/writer.h>
+#include <utf8.h>
 
 #include <exception>
 #include <memory>
@@ -10,6 +11,14 @@ namespace reflection {
 
 bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context) {
     result = Json::Value();
+    // The parser passes invalid bytes through and the writer turns them into
+    // U+FFFD, so such a file would be changed by the next save (two keys can
+    // even become one). It is refused instead, and kept as it is.
+    if (const auto invalid = utf8::find_invalid(text.begin(), text.end()); invalid != text.end()) {
+        context.error(ErrorKind::InvalidUtf8,
+                      "Invalid UTF-8 text at byte " + std::to_string(invalid - text.begin()));
+        return false;
+    }
     Json::CharReaderBuilder builder;
     builder["rejectDupKeys"] = true;
     // Newer versions of the library accept these by default; files must read
@@ -24,11 +33,11 @@ bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context
         parsed = reader->parse(begin, begin + text.size(), &result, &errors);
     } catch (const std::exception& failure) {
         // The nesting limit raises instead of returning.
-        context.error(failure.what());
+        context.error(ErrorKind::Syntax, failure.what());
         return false;
     }
     if (!parsed) {
-        context.error(errors);
+        context.error(ErrorKind::Syntax, errors);
     }
     return parsed;
 }

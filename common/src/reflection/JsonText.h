@@ -18,8 +18,10 @@
 namespace reflection {
 
 // Parses into `result` (first set to null). A failure is recorded in the
-// context as one error carrying the parser's message; returns whether parsing
-// succeeded.
+// context as one error carrying the parser's message (kind Syntax), or the
+// offset of the first byte that is not valid UTF-8 (kind InvalidUtf8: such
+// text is refused, since writing it back would change it); returns whether
+// parsing succeeded.
 bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context);
 Json::Value parseJson(std::string_view text, ErrorContext& context);
 

@@ -60,8 +60,9 @@ ReadErrors readText(T& value, const std::string& text, const std::string& source
 // A parse error fails the file; members no field claims only warrant a line.
 bool reportReadErrors(const ReadErrors& errors, logging::LogLevel unknownLevel) {
     bool valid = true;
-    for (const auto& [path, message] : errors) {
-        if (message == "Unknown key") {
+    for (const auto& error : errors) {
+        const auto& [path, message] = error;
+        if (error.kind == reflection::ErrorKind::UnknownKey) {
             if (unknownLevel == logging::LogLevel::Debug) {
                 LOG_DEBUG(game) << path << ": " << message;
             } else {
@@ -285,7 +286,7 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
     model::tarvelund_java::VersionManifest manifest;
     const ReadErrors errors = readText(manifest, body, request.url);
     if (!errors.empty()) {
-        // Every error fails the manifest, "Unknown key" too.
+        // Every error fails the manifest, unknown keys too.
         for (const auto& [path, message] : errors) {
             LOG_BREADCRUMB(Error, game) << path << ": " << message;
         }

@@ -17,8 +17,11 @@
 // recursive lock from its first access until it ends, listeners included.
 
 #include "common/src/utils/logging/Log.h"
+#include "common/src/utils/processstores/ProcessStores.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -132,6 +135,11 @@ public:
 
     static ModelDataStore& instance() {
         static ModelDataStore store;
+        static const bool registered = [] {
+            process_stores::registerReset([] { instance().reset(); });
+            return true;
+        }();
+        (void)registered;
         return store;
     }
 
@@ -175,6 +183,17 @@ private:
     friend class ModelChangeBatch;
 
     ModelDataStore() = default;
+
+    // Back to the state before first use: the record's defaults, no
+    // listeners, the counters at zero.
+    void reset() {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        value_ = T{};
+        listeners_.clear();
+        nextToken_ = 0;
+        changeCounter_.store(0, std::memory_order_release);
+        pending_ = false;
+    }
 
     // Called with the lock held by the scope that is ending; the caller unlocks.
     void endScope() noexcept {
@@ -278,9 +297,17 @@ private:
     }
 
     // Tries the last listed store first; on a busy one, releases what it took
-    // and starts over at once.
+    // and starts over, yielding at first and then sleeping a little longer
+    // each time, so that a holder that is not running gets the processor.
     void acquireAll() {
-        while (!tryAcquireFrom<sizeof...(Ts)>()) {
+        for (unsigned attempt = 0; !tryAcquireFrom<sizeof...(Ts)>(); ++attempt) {
+            constexpr unsigned yields = 8;
+            if (attempt < yields) {
+                std::this_thread::yield();
+            } else {
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(1u << std::min(attempt - yields, 10u)));
+            }
         }
     }
 

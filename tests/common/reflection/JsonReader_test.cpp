@@ -326,4 +326,52 @@ TEST(JsonReader, UndefinedDescriptorIsPassedOver) {
     EXPECT_EQ(value, 'x');
 }
 
+TEST(JsonReader, EachErrorCarriesItsKind) {
+    using reflection::ErrorKind;
+    const std::pair<std::string, ErrorKind> cases[] = {
+        {R"({"zzz":1})", ErrorKind::UnknownKey},
+        {R"({"i32":"1"})", ErrorKind::WrongType},
+        {R"({"u8":"x"})", ErrorKind::WrongType},
+        {R"({"r":[]})", ErrorKind::WrongType},
+        {R"({"i8":128})", ErrorKind::OutOfRange},
+        {R"({"u32":-1})", ErrorKind::OutOfRange},
+        {R"({"e":"NO_SUCH_STRATEGY"})", ErrorKind::InvalidValue},
+        {R"({"":1})", ErrorKind::InvalidKey},
+        {R"({"S":"fr","s":"de"})", ErrorKind::DuplicateField},
+        {R"({"s":)", ErrorKind::Syntax},
+        {R"({"s":"x","s":"y"})", ErrorKind::Syntax},
+        {"{\"s\":\"caf\xe9\"}", ErrorKind::InvalidUtf8},
+    };
+    for (const auto& [text, kind] : cases) {
+        SCOPED_TRACE(text);
+        reflection::ErrorContext context;
+        AllKinds value;
+        Json::Value json;
+        if (reflection::parseJson(json, text, context)) {
+            reflection::fromJson(value, json, context);
+        }
+        ASSERT_EQ(context.errors().size(), 1u);
+        EXPECT_EQ(reflection::errorKindName(context.errors().begin()->kind),
+                  reflection::errorKindName(kind));
+        EXPECT_EQ(context.hasErrorsOtherThan(ErrorKind::UnknownKey), kind != ErrorKind::UnknownKey);
+    }
+}
+
+TEST(JsonReader, KindsSurviveScopesAndCopies) {
+    reflection::ErrorContext context("doc");
+    AllKinds value;
+    reflection::readJsonText(value, R"({"v":[1,"x"],"m":{"k":1},"named":{"a":{"nope":1}}})",
+                             context);
+    const Errors copied = context.errors();
+    ASSERT_EQ(copied.size(), 2u);
+    for (const auto& error : copied) {
+        const auto& [path, message] = error;
+        EXPECT_EQ(error.kind, path == "doc.named[a].nope" ? reflection::ErrorKind::UnknownKey
+                                                          : reflection::ErrorKind::WrongType)
+            << path << ": " << message;
+    }
+    EXPECT_TRUE(
+        reflection::ErrorContext::hasErrorsOtherThan(copied, reflection::ErrorKind::UnknownKey));
+}
+
 }  // namespace

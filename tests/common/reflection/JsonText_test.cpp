@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace {
@@ -75,6 +77,35 @@ TEST(ParseJson, NestingBeyondTheLimitIsAnErrorNotAnException) {
     const std::string allowed = std::string(999, '[') + std::string(999, ']');
     reflection::ErrorContext fine;
     EXPECT_TRUE(reflection::parseJson(result, allowed, fine));
+}
+
+TEST(ParseJson, TextThatIsNotUtf8IsRefusedWithItsOffset) {
+    // Two keys that the writer would both turn into "caf\ufffd".
+    const std::string text = "{\"caf\xe9\": 1, \"caf\xe8\": 2}";
+    reflection::ErrorContext context("launcher_profiles.json");
+    Json::Value result;
+    EXPECT_FALSE(reflection::parseJson(result, text, context));
+    EXPECT_TRUE(result.isNull());
+    EXPECT_EQ(context.errors(),
+              (Errors{{"launcher_profiles.json", "Invalid UTF-8 text at byte 5"}}));
+    EXPECT_EQ(context.errors().begin()->kind, reflection::ErrorKind::InvalidUtf8);
+
+    for (const std::string bad :
+         {"\"\xc3\"", "\"\xed\xa0\x80\"", "\"\xc0\xaf\"", "\"\xf4\x90\x80\x80\""}) {
+        reflection::ErrorContext each;
+        EXPECT_FALSE(reflection::parseJson(result, bad, each)) << bad;
+    }
+}
+
+TEST(ParseJson, Utf8TextReadsBackEqualAfterWriting) {
+    std::map<std::string, std::int32_t> keys{
+        {"caf\xc3\xa9", 1}, {"caf\xc3\xa8", 2}, {"\xf0\x9f\x8e\xae", 3}};
+    const std::string written = reflection::writeJsonText(reflection::toJson(keys));
+    reflection::ErrorContext context;
+    std::map<std::string, std::int32_t> read;
+    reflection::readJsonText(read, written, context);
+    EXPECT_FALSE(context.hasErrors());
+    EXPECT_EQ(read, keys);
 }
 
 TEST(ReadJsonText, ReadsEvenWhenParsingFailed) {

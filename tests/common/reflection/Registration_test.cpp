@@ -2,7 +2,9 @@
 #include "tests/common/reflection/TestRecords.h"
 
 #include <gtest/gtest.h>
+
 #include <json/writer.h>
+#include <cstdlib>
 
 #include <atomic>
 #include <latch>
@@ -233,11 +235,23 @@ TEST(Registration, AddedHookRunsBeforeReading) {
 }
 
 TEST(Registration, InterruptedRegistrationIsNotRepeated) {
-    using registrationtest::FailsOnce;
-    EXPECT_THROW(reflection::typeInfo<FailsOnce>(), std::runtime_error);
-    const reflection::TypeInfo& type = reflection::typeInfo<FailsOnce>();
-    EXPECT_EQ(type.kind, TypeKind::Struct);
-    EXPECT_TRUE(type.structInfo()->fields.empty());
+    // Registration happens once per process, so the first use runs in a
+    // fresh process of its own, whatever this one ran before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            using registrationtest::FailsOnce;
+            bool threw = false;
+            try {
+                reflection::typeInfo<FailsOnce>();
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+            const reflection::TypeInfo& type = reflection::typeInfo<FailsOnce>();
+            const bool kept = type.kind == TypeKind::Struct && type.structInfo()->fields.empty();
+            std::exit(threw && kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Registration, RecordHoldingItselfThroughAVector) {

@@ -2,6 +2,7 @@
 
 #include "common/src/reflection/Json.h"
 #include "common/src/utils/buildinfo/BuiltinNotices.h"
+#include "common/src/utils/processstores/ProcessStores.h"
 
 #include <set>
 #include <utility>
@@ -20,7 +21,10 @@ std::string listJson(const std::vector<buildinfo::BuiltinNotice>& notices) {
 
 Credits& Credits::instance() {
     // Never destroyed: error reports made while the process ends may still read it.
-    static Credits* const list = new Credits(addCoreLibraries());
+    static Credits* const list = [] {
+        process_stores::registerReset([] { *list = addCoreLibraries(); });
+        return new Credits(addCoreLibraries());
+    }();
     return *list;
 }
 

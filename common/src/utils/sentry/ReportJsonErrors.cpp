@@ -10,8 +10,9 @@ bool reportJsonErrors(const reflection::ErrorContext& context, const std::string
         return true;
     }
     bool failed = false;
-    for (const auto& [where, message] : context.errors()) {
-        if (message == "Unknown key") {
+    for (const auto& error : context.errors()) {
+        const auto& [where, message] = error;
+        if (error.kind == reflection::ErrorKind::UnknownKey) {
             LOG_WARNING(parsing) << documentName << ": " << where << ": " << message;
             continue;
         }

@@ -9,7 +9,7 @@
 
 namespace sentry {
 
-// "Unknown key" problems are Warning breadcrumbs and do not fail the read;
+// Unknown-key problems are Warning breadcrumbs and do not fail the read;
 // every other problem fails it and is an Error breadcrumb while fewer than
 // `maxErrorBreadcrumbs` were recorded, else a plain Error line. A failed read
 // sends the event "Failed json parsing". Returns whether the read succeeded.

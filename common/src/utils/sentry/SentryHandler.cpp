@@ -47,8 +47,9 @@ SentryHandler::FinishAction SentryHandler::readAnswer() {
     SentryBreadcrumbRef stored;
     reflection::readJsonText(stored, answer_, context);
     bool failed = false;
-    for (const auto& [where, message] : context.errors()) {
-        if (message == "Unknown key") {
+    for (const auto& error : context.errors()) {
+        const auto& [where, message] = error;
+        if (error.kind == reflection::ErrorKind::UnknownKey) {
             LOG_PLAIN(Warning) << where << ": " << message;
         } else {
             LOG_PLAIN(Error) << where << ": " << message;

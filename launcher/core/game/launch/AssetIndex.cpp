@@ -89,13 +89,11 @@ void AssetIndex::parse(std::optional<model::LaunchError>& result, const fs::path
     reflection::ErrorContext context(indexPath.native());
     AssetIndexDocument document;
     reflection::readJsonText(document, text, context);
-    bool onlyUnknownKeys = true;
     std::string details;
     for (const auto& [path, message] : context.errors()) {
-        onlyUnknownKeys = onlyUnknownKeys && message == "Unknown key";
         details += path + ": " + message + "\n";
     }
-    if (!onlyUnknownKeys) {
+    if (context.hasErrorsOtherThan(reflection::ErrorKind::UnknownKey)) {
         result = indexError(kind, indexPath, filesystem, details);
         return;
     }

@@ -1,12 +1,17 @@
 #include "launcher/core/game/launch/GameInstanceLookups.h"
 
+#include "common/src/utils/processstores/ProcessStores.h"
+
 #include <algorithm>
 #include <atomic>
 
 namespace model::game_instances {
 
 std::uint32_t nextInstanceId() {
-    static std::atomic<std::uint32_t> counter{1};
+    static std::atomic<std::uint32_t> counter = [] {
+        process_stores::registerReset([] { counter.store(1); });
+        return 1u;
+    }();
     return counter.fetch_add(1);
 }
 

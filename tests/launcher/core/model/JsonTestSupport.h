@@ -16,17 +16,18 @@
 
 namespace model_test {
 
-using JsonErrors = std::vector<std::pair<std::string, std::string>>;
+using JsonErrors = std::vector<reflection::ErrorContext::Error>;
 
 inline bool hasError(const JsonErrors& errors, const std::string& path,
                      const std::string& message) {
     return std::find(errors.begin(), errors.end(), std::make_pair(path, message)) != errors.end();
 }
 
-// Only "Unknown key" errors, as callers that tolerate new members see them.
+// Only unknown-key errors, as callers that tolerate new members see them.
 inline bool onlyUnknownKeys(const JsonErrors& errors) {
-    return std::all_of(errors.begin(), errors.end(),
-                       [](const auto& error) { return error.second == "Unknown key"; });
+    return std::all_of(errors.begin(), errors.end(), [](const auto& error) {
+        return error.kind == reflection::ErrorKind::UnknownKey;
+    });
 }
 
 // A record written as the launcher writes its files.

@@ -373,6 +373,7 @@ TEST_F(GameControllerTest, ChoosesTheGameJarAndAssetIndexLikeTheVersionFileSays)
 
 TEST_F(GameControllerTest, AGameThatCannotBeWatchedIsNotCountedAsRunning) {
     parts->failMonitoring = true;
+    parts->keepCallbacks = true;
     auto id = launch(launchOf({"--exit", "0"}));
     ASSERT_TRUE(closed.waitForCalls(1));
     EXPECT_TRUE(watch.waitForState(id, GameInstanceState::LaunchFailed));

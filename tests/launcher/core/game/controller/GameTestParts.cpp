@@ -152,6 +152,9 @@ std::shared_ptr<GameCallbacks> TestParts::createCallbacks(std::uint32_t instance
     std::lock_guard lock(mutex_);
     callbacks_.push_back(callbacks);
     ids_.push_back(instanceId);
+    if (keepCallbacks) {
+        keptCallbacks_.push_back(callbacks);
+    }
     return callbacks;
 }
 

@@ -132,6 +132,10 @@ public:
     bool throwOnPrepare = false;
     // Kept only when asked: a held instance keeps its game's parts alive.
     bool keepInstances = false;
+    // Callbacks are held weakly unless asked, so that a test sees when the
+    // controller lets them go; a test that inspects them after the launch is
+    // dropped holds them.
+    bool keepCallbacks = false;
     // Whether Prepare reports readiness (false: the launch stays preparing).
     bool prepareReports = true;
     std::atomic<int> startersCreated{0};
@@ -141,6 +145,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::weak_ptr<TestCallbacks>> callbacks_;
+    std::vector<std::shared_ptr<TestCallbacks>> keptCallbacks_;
     std::vector<std::uint32_t> ids_;
 };
 

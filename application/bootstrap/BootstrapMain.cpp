@@ -1,0 +1,298 @@
+#include "application/bootstrap/BootstrapMain.h"
+
+#include <clocale>
+#include <cstdlib>
+
+#include "application/bootstrap/BootstrapBuildInfo.h"
+#include "application/bootstrap/BootstrapCredits.h"
+#include "application/bootstrap/CoreHandOver.h"
+#include "application/bootstrap/LibraryLoader.h"
+#include "application/bootstrap/ProgressWindowFactory.h"
+#include "application/bootstrap/SelfUpdate.h"
+#include "application/bootstrap/UpdateConfiguration.h"
+#include "application/bootstrap/VashelUpdate.h"
+#include "application/platform/NamedMutexGuard.h"
+#include "application/platform/PlatformNames.h"
+#include "application/platform/ReopenSignal.h"
+#include "common/src/net/InitNetworking.h"
+#include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/utils/logging/Log.h"
+#include "common/src/utils/logging/file/FileLog.h"
+#include "common/src/utils/platform/RuntimeFolder.h"
+#include "common/src/utils/platform/SystemQueries.h"
+#include "common/src/utils/sentry/SentryAPI.h"
+#include "common/src/utils/tables/SharedConstants.h"
+#include "common/src/vashel/Manifests.h"
+
+namespace bootstrap {
+
+using vantor::filesystem::path;
+
+namespace {
+
+constexpr const char* kChildSwitch = "--launcherui";
+
+void keepFoldersOutOfReports(const BootstrapContext& context) {
+    sentry::Sentry& reports = sentry::processClient();
+    for (const path* folder :
+         {&context.applicationFolder, &context.workFolder, &context.launcherComponentFolder,
+          &context.javaRuntimeFolder, &context.temporaryFolder}) {
+        const path parent = folder->parent_path();
+        reports.addToBlacklist(parent.posix_string());
+        reports.addToBlacklist(parent.native());
+    }
+}
+
+void registerManifestTypes() {
+    static_cast<void>(reflection::typeInfo<vashel::ComponentManifest>());
+    static_cast<void>(reflection::typeInfo<vashel::ManifestEntry>());
+}
+
+vantor::net::NetQueueSettings queueSettings() {
+    vantor::net::NetQueueSettings settings;
+    settings.caBundlePath = caBundleOverride();
+    settings.dumpFailedRequests = false;
+    settings.skipRevocationChecksOnSchannel = true;
+    return settings;
+}
+
+int runChild(vantor::filesystem::base_filesystem& fs, const BootstrapContext& context,
+             const path& logFile) {
+    std::error_code ec;
+    const path library = fs.absolute(coreLibraryPath(context.launcherComponentFolder), ec);
+    if (ec) {
+        logging::setupFileLog(fs, logFile, false);
+        LOG_ERROR(startup) << "Couldn't determine absolute path for "
+                           << coreLibraryPath(context.launcherComponentFolder);
+        return -1;
+    }
+    LibraryLoader loader(library, 1);
+    if (loader.state() != LoaderState::Loaded) {
+        const std::string reason = loader.loadError();
+        logging::setupFileLog(fs, logFile, false);
+        LOG_ERROR(startup) << "Couldn't open " << library << " on child subprocess: " << reason;
+        return -1;
+    }
+    loader.setBootstrapLicenseInfo(creditsJson());
+    loader.setUpdateManifestUrl(bootstrapBuildInfo().updateManifestUrl);
+    return loader.runLauncher("", "", "", 0, nullptr);
+}
+
+int runUserStart(vantor::filesystem::base_filesystem& fs, const BootstrapContext& context,
+                 std::vector<std::string>& arguments, const ProcessFacts& facts,
+                 const path& logFile) {
+    logging::setupFileLog(fs, logFile, false);
+    std::unique_ptr<ProgressWindow> window = makeProgressWindow();
+    int exitCode = 1;
+    {
+        NamedMutexGuard lock(kSingleInstanceLockName);
+        if (!lock.owned()) {
+            std::uint32_t error = 0;
+            const ReopenSignal signal = signalReopen(platform::reopenChannelName(1), error, [] {
+                LOG_INFO(startup) << "Triggering reopen event...";
+            });
+            if (signal == ReopenSignal::Signalled) {
+                LOG_INFO(startup) << "Success!";
+            } else if (signal == ReopenSignal::Failed) {
+                LOG_BREADCRUMB(Error, startup) << "Failed! " << error;
+            }
+            return 1;
+        }
+        if (!vantor::net::initNetworking()) {
+            platform::showMessageBox(context.messages.networkFailure, context.messages.caption);
+            return 1;
+        }
+        registerManifestTypes();
+        {
+            vantor::net::NetQueue queue(queueSettings());
+            exitCode = runBootstrap(queue, fs, *window, arguments, facts);
+        }
+    }
+    window.reset();
+    return exitCode;
+}
+
+bool isSameOrInside(const path& inner, const path& outer) {
+    if (inner.root() != outer.root() || inner.components().size() < outer.components().size()) {
+        return false;
+    }
+    return std::equal(outer.components().begin(), outer.components().end(),
+                      inner.components().begin());
+}
+
+}  // namespace
+
+int bootstrapMain(std::vector<std::string> arguments, const ProcessFacts& facts,
+                  vantor::filesystem::base_filesystem& fs) {
+    const BootstrapBuildInfo& build = bootstrapBuildInfo();
+    sentry::processClient().setRelease("launcher-bootstrap@" + build.version);
+    LOG_INFO(startup) << "Running launcher bootstrap (version " << build.version << ")";
+    registerCreditsTypes();
+    std::setlocale(LC_ALL, "");
+    const bool childMode = hasSwitch(arguments, kChildSwitch);
+    const BootstrapContext context(arguments, facts, fs);
+    keepFoldersOutOfReports(context);
+    const path logFile =
+        context.workFolder / (childMode ? std::string("launcher_subprocess_log.txt")
+                                        : std::string(tables::kLogFileName));
+    if (childMode) {
+        return runChild(fs, context, logFile);
+    }
+    return runUserStart(fs, context, arguments, facts, logFile);
+}
+
+int runBootstrap(vantor::net::NetQueue& queue, vantor::filesystem::base_filesystem& fs,
+                 ProgressWindow& window, std::vector<std::string>& arguments,
+                 const ProcessFacts& facts) {
+    const BootstrapContext context(arguments, facts, fs);
+    logEnvironment(context);
+    if (!context.messages.startFolder.empty()) {
+        LOG_ERROR(startup) << "Invalid start directory!";
+        platform::showMessageBox(context.messages.startFolder, context.messages.caption);
+        return 1;
+    }
+    if (!context.messages.applicationFolder.empty()) {
+        LOG_ERROR(startup) << "Could not access application directory.";
+        platform::showMessageBox(context.messages.applicationFolder, context.messages.caption);
+        return 1;
+    }
+    if (hasSwitch(arguments, "--clean")) {
+        return uninstallProductLibrary(fs, context);
+    }
+    if (hasSwitch(arguments, "--repair")) {
+        LOG_INFO(startup) << "Triggering Windows repair flow";
+        return 0;
+    }
+    return updateAndStart(queue, fs, context, window);
+}
+
+int updateAndStart(vantor::net::NetQueue& queue, vantor::filesystem::base_filesystem& fs,
+                   const BootstrapContext& context, ProgressWindow& window) {
+    const LauncherConfiguration configuration(queue, context, fs);
+    if (configuration.bootstrap().update && configuration.bootstrap().chosen) {
+        LOG_INFO(update) << "Updating bootstrap...";
+        if (UpdateBootstrap(queue, fs, *configuration.bootstrap().chosen, window, context)) {
+            return 0;
+        }
+        platform::showMessageBox(context.messages.nativeLauncherUpdateFailed,
+                                 context.messages.caption);
+        return 1;
+    }
+    if (!updateRuntimeComponents(queue, fs, context, window, configuration)) {
+        LOG_ERROR(update) << "Updating common component failed!";
+        return 1;
+    }
+    if (context.os.olderThanWindows7()) {
+        if (!startJar(context)) {
+            LOG_ERROR(startup) << "Start jar failed!";
+            platform::showMessageBox(context.messages.launcherStartFailed,
+                                     context.messages.caption);
+            return 1;
+        }
+        return 0;
+    }
+    if (!StartLibrary(fs, context, 0, nullptr)) {
+        LOG_ERROR(startup) << "Start library failed!";
+        platform::showMessageBox(context.messages.launcherStartFailed, context.messages.caption);
+        return 1;
+    }
+    return 0;
+}
+
+bool updateRuntimeComponents(vantor::net::NetQueue& queue, vantor::filesystem::base_filesystem& fs,
+                             const BootstrapContext& context, ProgressWindow& window,
+                             const LauncherConfiguration& configuration) {
+    const path staging = context.temporaryFolder / "VashelStaging";
+    const UpdateDecision& launcher = configuration.launcherComponent();
+    if (launcher.update && launcher.chosen) {
+        LOG_INFO(update) << "Game launcher outdated!";
+        if (!UpdateVashelComponent(queue, fs, *launcher.chosen, "Tarvelund Quellmar launcher",
+                                   context.launcherComponentFolder, staging, window)) {
+            platform::showMessageBox(context.os.olderThanWindows7()
+                                         ? context.messages.gameLauncherUpdateFailed
+                                         : context.messages.nativeLauncherUpdateFailed,
+                                     context.messages.caption);
+            return false;
+        }
+    }
+    const UpdateDecision& runtime = configuration.runtime();
+    if (runtime.update && runtime.chosen) {
+        LOG_INFO(update) << "Runtime outdated!";
+        if (!UpdateVashelComponent(queue, fs, *runtime.chosen, "Java runtime",
+                                   context.javaRuntimeFolder, staging, window)) {
+            platform::showMessageBox(context.messages.runtimeUpdateFailed,
+                                     context.messages.caption);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool mayRemoveProductLibrary(vantor::filesystem::base_filesystem& fs, const path& folder,
+                             const BootstrapContext& context, std::string& reason) {
+    std::error_code ec;
+    const path target = fs.absolute(folder, ec).lexically_normal();
+    if (ec || target.components().empty()) {
+        reason = "it is a root folder";
+        return false;
+    }
+    std::vector<path> protectedFolders{context.workFolder, context.applicationFolder};
+    for (const char* variable : {"HOME", "USERPROFILE"}) {
+        if (const char* home = std::getenv(variable); home != nullptr && home[0] != '\0') {
+            protectedFolders.push_back(path::from_native(home));
+        }
+    }
+    for (const path& kept : protectedFolders) {
+        std::error_code ignored;
+        const path absolute = fs.absolute(kept, ignored).lexically_normal();
+        if (!ignored && isSameOrInside(absolute, target)) {
+            reason = "it holds " + absolute.native();
+            return false;
+        }
+    }
+    std::error_code statusError;
+    if (fs.symlink_status(target, statusError).type != vantor::filesystem::file_type::directory) {
+        reason = "it is not a directory";
+        return false;
+    }
+    return true;
+}
+
+int uninstallProductLibrary(vantor::filesystem::base_filesystem& fs,
+                            const BootstrapContext& context) {
+    LOG_PLAIN(Info) << "Uninstalling tarvelund quellmar launcher";
+    Json::Value settings;
+    if (readSettings(fs, context, settings)) {
+        path library;
+        if (settings.isObject() && settings["productLibraryDir"].isString()) {
+            library = path::from_native(settings["productLibraryDir"].asString());
+        }
+        std::string reason;
+        if (library.empty()) {
+            LOG_BREADCRUMB(Error, product)
+                << "Failed to remove product library, product library path was empty";
+            REPORT_EVENT(Error) << "Failed to remove product library";
+        } else if (!mayRemoveProductLibrary(fs, library, context, reason)) {
+            LOG_BREADCRUMB(Error, product)
+                << "Refusing to remove product library " << library << ": " << reason;
+            REPORT_EVENT(Error) << "Failed to remove product library";
+        } else {
+            std::error_code ec;
+            if (!fs.remove_all(library, ec)) {
+                LOG_BREADCRUMB(Error, product) << "Failed to remove product library, error "
+                                               << ec.category().name() << ":" << ec.value();
+                REPORT_EVENT(Error) << "Failed to remove product library";
+            }
+        }
+    }
+    for (const std::string& name :
+         {std::string("tmp"), std::string("game"), std::string("runtime"), std::string("tools"),
+          std::string("nativelog.txt"), std::string("launcherLog.txt"),
+          std::string(coreLibraryFileName())}) {
+        std::error_code ignored;
+        fs.remove_all(path(name), ignored);
+    }
+    return 0;
+}
+
+}  // namespace bootstrap

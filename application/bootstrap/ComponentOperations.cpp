@@ -1,0 +1,113 @@
+#include "application/bootstrap/ComponentOperations.h"
+
+#include "common/src/vashel/FilePlacement.h"
+#include "common/src/vashel/LzmaFile.h"
+#include "common/src/vashel/ReleasePlan.h"
+
+namespace bootstrap {
+
+using product::FileOperation;
+using product::FileOperationKind;
+using vantor::filesystem::path;
+
+namespace {
+
+bool isHexDigest(const std::string& text) {
+    if (text.size() != 40) {
+        return false;
+    }
+    for (char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit && !letter) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fail(std::error_code& ec, std::errc code) {
+    ec = std::make_error_code(code);
+    return false;
+}
+
+}  // namespace
+
+bool isStagedFile(const path& source, const path& stagingFolder) {
+    return source.parent_path() == stagingFolder && isHexDigest(source.filename());
+}
+
+std::string describeOperation(const FileOperation& op, const path& targetFolder) {
+    const std::string executable = op.executable ? ", executable" : "";
+    switch (op.kind) {
+        case FileOperationKind::CopyFile:
+            return "CopyFile(" + op.source.native() + ", " + op.destination.generic_string() +
+                   executable + ")";
+        case FileOperationKind::DeleteFile:
+            return "DeleteFile(" + op.destination.generic_string() + ")";
+        case FileOperationKind::Mklink:
+            return "Mklink(" + (targetFolder / op.source).native() + ", " +
+                   op.destination.generic_string() + ")";
+        case FileOperationKind::Mkdir:
+            return "Mkdir(" + op.destination.generic_string() + ")";
+        case FileOperationKind::Rmdir:
+            return "Rmdir(" + op.destination.generic_string() + ")";
+        case FileOperationKind::SetPermissions:
+            return "SetPermissions(" + op.destination.generic_string() + ", " +
+                   (op.executable ? "executable" : "not executable") + ")";
+        case FileOperationKind::Decompress:
+            return "Decompress(" + op.source.native() + ", " + op.destination.generic_string() +
+                   executable + ")";
+    }
+    return {};
+}
+
+bool applyOperation(vantor::filesystem::base_filesystem& fs, const FileOperation& op,
+                    const path& targetFolder, const path& stagingFolder, std::error_code& ec) {
+    if (!vashel::is_contained_relative_path(op.destination)) {
+        return fail(ec, std::errc::permission_denied);
+    }
+    const path target = targetFolder / op.destination;
+    switch (op.kind) {
+        case FileOperationKind::CopyFile: {
+            if (!isStagedFile(op.source, stagingFolder)) {
+                return fail(ec, std::errc::permission_denied);
+            }
+            std::string reason;
+            if (!vashel::place_staged_file(fs, op.source, target, {op.size, op.sha1, op.executable},
+                                           reason)) {
+                return fail(ec, std::errc::io_error);
+            }
+            return true;
+        }
+        case FileOperationKind::Decompress: {
+            if (!isStagedFile(op.source, stagingFolder)) {
+                return fail(ec, std::errc::permission_denied);
+            }
+            std::string reason;
+            if (!vashel::unpack_lzma_file(fs, op.source, target, {op.size, op.sha1, op.executable},
+                                          reason)) {
+                return fail(ec, std::errc::no_message_available);
+            }
+            return true;
+        }
+        case FileOperationKind::DeleteFile:
+            return fs.remove(target, ec);
+        case FileOperationKind::Mklink:
+            if (!vashel::is_contained_relative_path(op.source)) {
+                return fail(ec, std::errc::permission_denied);
+            }
+            // Links are not made: the Windows program cannot make them, and a
+            // release must install the same on both.
+            return fail(ec, std::errc::not_supported);
+        case FileOperationKind::Mkdir:
+            return fs.create_directory(target, ec);
+        case FileOperationKind::Rmdir:
+            return fs.remove_directory(target, ec);
+        case FileOperationKind::SetPermissions:
+            return fs.set_executable(target, op.executable, ec);
+    }
+    return fail(ec, std::errc::invalid_argument);
+}
+
+}  // namespace bootstrap

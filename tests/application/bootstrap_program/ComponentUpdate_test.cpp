@@ -1,0 +1,182 @@
+// The component update as the real program runs it: a fresh install, an
+// update between releases, and the failures that must leave a component as
+// it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/application/bootstrap_program/ProgramFixture.h"
+
+namespace bootstrap_test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using vantor::test::PublishedFile;
+using vantor::test::PublishedRelease;
+
+// The path part of a loopback address.
+std::string pathOf(const std::string& url) {
+    return url.substr(url.find('/', 8));
+}
+
+class ComponentUpdate : public ProgramTest {
+protected:
+    // Publishes and installs release 1.0 of the core and 17 of the runtime.
+    void installFirstReleases() {
+        core1 = content.publish("launcher-core", "1.0", coreFiles("one"));
+        runtime = content.publish("jre-x64", "17", runtimeFiles());
+        content.setProduct({{"launcher-core", {core1}}, {"jre-x64", {runtime}}});
+        const auto run = tree.run({});
+        ASSERT_EQ(run.exitCode, 0) << run.standardError << log();
+        ASSERT_EQ(snapshot(componentFolder()), expectedState(coreFiles("one"), "1.0"));
+    }
+
+    PublishedRelease core1;
+    PublishedRelease runtime;
+};
+
+TEST_F(ComponentUpdate, FreshInstallMatchesTheReleasesAndStartsTheCore) {
+    const auto core = content.publish("launcher-core", "2.0", coreFiles("two"));
+    const auto jre = content.publish("jre-x64", "17.0.9", runtimeFiles());
+    content.setProduct({{"launcher-core", {core}}, {"jre-x64", {jre}}});
+
+    const auto run = tree.run({});
+
+    ASSERT_EQ(run.exitCode, 0) << run.standardError << log();
+    EXPECT_EQ(snapshot(componentFolder()), expectedState(coreFiles("two"), "2.0"));
+    EXPECT_EQ(snapshot(runtimeFolder()), expectedState(runtimeFiles(), "17.0.9"));
+    // The manifest address, then "OK" after each component's operations.
+    EXPECT_THAT(lines(run.standardOutput),
+                ::testing::ElementsAre(content.productUrl(), "OK", "OK"));
+    EXPECT_FALSE(fs::exists(tree.path("tmp") / ("TarvelundLauncher-" + std::to_string(getuid())) /
+                            "VashelStaging"));
+    EXPECT_THAT(vantor::test::BootstrapTree::readFile(recordFile()), HasSubstr("RunLauncher "));
+    EXPECT_THAT(log(), HasSubstr("Launcher ended with 7"));
+
+    // A second start finds both current and downloads no file.
+    const std::size_t before = content.loopback().requests().size();
+    const auto again = tree.run({});
+    ASSERT_EQ(again.exitCode, 0) << again.standardError;
+    EXPECT_EQ(content.loopback().requests().size(), before + 1) << "only the product manifest";
+    EXPECT_THAT(log(), HasSubstr("Version of launcher-core is current, no action is necessary."));
+}
+
+TEST_F(ComponentUpdate, AnUpdateReplacesChangedFilesAndRemovesOldOnes) {
+    installFirstReleases();
+    std::vector<PublishedFile> next = coreFiles("one");
+    next[1].content = "<html>changed</html>";
+    next.erase(next.begin() + 3);  // bin/helper leaves the release
+    next.push_back({"bin/new-tool", "#!/bin/sh\n", true, true});
+    const auto core2 = content.publish("launcher-core", "2.0", next);
+    content.setProduct({{"launcher-core", {core2, core1}}, {"jre-x64", {runtime}}});
+
+    const auto run = tree.run({});
+
+    ASSERT_EQ(run.exitCode, 0) << run.standardError << log();
+    EXPECT_EQ(snapshot(componentFolder()), expectedState(next, "2.0"));
+    EXPECT_THAT(log(), HasSubstr("DeleteFile(bin/helper)"));
+}
+
+TEST_F(ComponentUpdate, SkipUpdateAndAMissingComponentLeaveTheFolderAlone) {
+    installFirstReleases();
+    const auto core2 = content.publish("launcher-core", "2.0", coreFiles("two"));
+    content.setProduct({{"launcher-core", {core2}}, {"jre-x64", {runtime}}});
+    ASSERT_EQ(tree.run({"--skipUpdate"}).exitCode, 0);
+    EXPECT_EQ(snapshot(componentFolder()), expectedState(coreFiles("one"), "1.0"));
+    EXPECT_THAT(log(), HasSubstr("launcher-core update ignored because of command line options"));
+
+    content.setProduct({{"jre-x64", {runtime}}});
+    ASSERT_EQ(tree.run({}).exitCode, 0);
+    EXPECT_EQ(snapshot(componentFolder()), expectedState(coreFiles("one"), "1.0"));
+    EXPECT_THAT(log(), HasSubstr("Remote manifest has no launcher-core component."));
+}
+
+// A broken release of the core, and what the run must log. Each leaves the
+// installed release and its ".version" in place and ends with exit code 1.
+struct BrokenRelease {
+    const char* name;
+    // Publishes the broken release; returns the address whose requests are
+    // counted, or "" for none.
+    std::function<std::string(vantor::test::ContentService&, std::vector<PublishedFile>&,
+                              PublishedRelease&)>
+        publish;
+    const char* logged;
+    std::size_t expectedRequests;
+    bool folderUnchanged;
+};
+
+TEST_F(ComponentUpdate, FailuresLeaveTheInstalledRelease) {
+    installFirstReleases();
+    const BrokenRelease cases[] = {
+        {"a download whose SHA-1 differs, tried four times",
+         [](auto& service, auto& files, auto& release) {
+             files[3].content += "changed";
+             release = service.publish("launcher-core", "2.0", files);
+             // Other bytes than the manifest names.
+             const std::string bad = release.fileUrls.at(files[3].path);
+             service.loopback().serveBytes(pathOf(bad), "tampered");
+             return bad;
+         },
+         "Some downloads failed, update will not proceed.", 4, true},
+        {"a download that fails",
+         [](auto& service, auto& files, auto& release) {
+             // A file offered only as a raw download.
+             files[4].content = "no longer empty";
+             release = service.publish("launcher-core", "2.0", files);
+             const std::string url = release.fileUrls.at(files[4].path);
+             service.loopback().serveStatus(pathOf(url), 404);
+             return url;
+         },
+         "failed.", 4, true},
+        {"a manifest whose SHA-1 differs from the product's",
+         [](auto& service, auto& files, auto& release) {
+             release = service.publish("launcher-core", "2.0", files);
+             release.manifestSha1 = std::string(40, 'a');
+             return release.manifestUrl;
+         },
+         "Could not get manifest from vashel backend.", 4, true},
+        {"a path outside the component folder",
+         [](auto& service, auto&, auto& release) {
+             release = service.publishManifestText(
+                 "launcher-core", "2.0",
+                 R"({"files": {"../outside.txt": {"type": "file", "downloads": {"raw": {)"
+                 R"("sha1": "da39a3ee5e6b4b0d3255bfef95601890afd80709", "size": 0, "url": "http://127.0.0.1:1/x"}}}}})");
+             return std::string();
+         },
+         "Specified file is not a valid manifest", 0, true},
+        {"a link",
+         [](auto& service, auto& files, auto& release) {
+             static_cast<void>(files);
+             release = service.publishManifestText(
+                 "launcher-core", "2.0",
+                 R"({"files": {"current": {"type": "link", "target": "ui/index.html"}}})");
+             return std::string();
+         },
+         "Update failed for: ui/index.html, Error: Operation not supported", 0, false},
+    };
+    for (const BrokenRelease& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        std::vector<PublishedFile> files = coreFiles("one");
+        PublishedRelease release;
+        const std::string counted = broken.publish(content, files, release);
+        content.setProduct({{"launcher-core", {release}}, {"jre-x64", {runtime}}});
+
+        const auto run = tree.run({});
+
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_THAT(log(), HasSubstr(broken.logged));
+        if (!counted.empty()) {
+            EXPECT_EQ(requestsTo(counted), broken.expectedRequests);
+        }
+        const FolderState now = snapshot(componentFolder());
+        EXPECT_EQ(now.at(".version").content, "1.0");
+        if (broken.folderUnchanged) {
+            EXPECT_EQ(now, expectedState(coreFiles("one"), "1.0"));
+        }
+        EXPECT_FALSE(fs::exists(tree.applicationFolder() / "outside.txt"));
+        EXPECT_FALSE(fs::exists(tree.root() / "outside.txt"));
+    }
+}
+
+}  // namespace
+}  // namespace bootstrap_test
