@@ -21,6 +21,7 @@
 #include "common/src/net/InitNetworking.h"
 #include "common/src/net/NetQueue.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/utils/logging/LogDestinations.h"
 #include "common/src/vashel/LocalScan.h"
 #include "common/src/vashel/ReleasePlan.h"
 #include "common/src/vashel/Sha1.h"
@@ -175,6 +176,19 @@ int main(int argc, char** argv) {
     }
     const Release second = publish(changed, root / "served", service);
 
+    // The installer's step lines, with the time since the bench started.
+    const auto benchStart = std::chrono::steady_clock::now();
+    logging::setupCustomLog([benchStart](std::string_view line) {
+        for (const char* step : {"Preparing work", "Performing downloads", "Installing",
+                                 "Removing staging directory"}) {
+            if (line.find(step) != std::string_view::npos) {
+                const double at =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStart)
+                        .count();
+                std::printf("  %8.3f s  %s\n", at, step);
+            }
+        }
+    });
     auto queue = vantor::net::NetQueue::create();
     bool ok = true;
     const double freshInstall = secondsOf(
@@ -203,6 +217,7 @@ int main(int argc, char** argv) {
     std::printf("warm scan of the folder:            %8.3f s\n", warmScan);
     std::printf("update / warm scan:         %6.2fx (aim: at most 3x)\n", update / warmScan);
 
+    logging::setupCustomLog({});
     std::error_code ec;
     fs::remove_all(root, ec);
     if (!ok || curl < 0 || sha1sum < 0) {

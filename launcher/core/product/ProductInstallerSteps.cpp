@@ -23,6 +23,7 @@ namespace {
 
 constexpr auto kDownloadWait = std::chrono::milliseconds(40);
 constexpr auto kInstallPoll = std::chrono::milliseconds(33);
+constexpr auto kCacheSaveInterval = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -199,9 +200,19 @@ std::optional<LaunchError> ProductInstaller::install() {
     // Nothing to do is no progress yet, not 0/0.
     auto fraction = [&] { return total == 0 ? 0.0 : double(counter.load()) / double(total); };
     std::vector<std::future<std::optional<LaunchError>>> queued;
-    auto refreshCache = [this, &cache](const path& target) {
-        if (mKeepRunning) {
-            cache->get(mInstallDir / target);
+    // The whole cache file is rewritten on every save, so saving after each
+    // file would cost the square of the file count; a save at most every
+    // second, and one at the end, keeps what an interruption may lose small.
+    std::atomic<std::int64_t> lastSave{std::chrono::steady_clock::now().time_since_epoch().count()};
+    auto refreshCache = [this, &cache, &lastSave](const path& target) {
+        if (!mKeepRunning) {
+            return;
+        }
+        cache->get(mInstallDir / target);
+        const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::int64_t last = lastSave.load();
+        if (now - last >= std::chrono::steady_clock::duration(kCacheSaveInterval).count() &&
+            lastSave.compare_exchange_strong(last, now)) {
             cache->save();
         }
     };
@@ -220,15 +231,21 @@ std::optional<LaunchError> ProductInstaller::install() {
         std::optional<LaunchError> error;
         switch (op.kind) {
             case FileOperationKind::CopyFile:
-                error = copyFile(op, counter);
-                if (!error) {
-                    queued.push_back(pool->submit(
-                        [&refreshCache, target = op.destination]() -> std::optional<LaunchError> {
-                            refreshCache(target);
+                // Placements of the one placing group touch different files:
+                // they run side by side, each waiting for its own file to
+                // reach the disk.
+                queued.push_back(pool->submit(
+                    [this, &refreshCache, &counter, op]() -> std::optional<LaunchError> {
+                        if (!mKeepRunning) {
                             return std::nullopt;
-                        },
-                        static_cast<std::int64_t>(op.size / 4)));
-                }
+                        }
+                        std::optional<LaunchError> failed = copyFile(op, counter);
+                        if (!failed) {
+                            refreshCache(op.destination);
+                        }
+                        return failed;
+                    },
+                    static_cast<std::int64_t>(op.size / 4)));
                 break;
             case FileOperationKind::DeleteFile:
                 error = deleteFile(op, counter);
@@ -286,8 +303,8 @@ std::optional<LaunchError> ProductInstaller::install() {
         }
     }
     pool.reset();
+    cache->save();
     if (firstError) {
-        cache->save();
         return firstError;
     }
     if (!mKeepRunning) {
