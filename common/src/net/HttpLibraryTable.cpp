@@ -55,19 +55,26 @@ HttpLibraryTable& httpLibraryTable() {
 }
 
 bool startHttpLibraryTable() {
+    return startHttpLibraryTable(&curl_global_init);
+}
+
+bool startHttpLibraryTable(CURLcode (*globalInit)(long flags)) {
     HttpLibraryTable& table = httpLibraryTable();
     std::lock_guard lock(tableMutex());
     if (table.marker.load() == HttpLibraryTable::filledMarker) {
         return true;
     }
     fill(table);
-    table.marker.store(HttpLibraryTable::filledMarker, std::memory_order_release);
-    // The marker stays set after a failed start, so a later call reports success
-    // without initialising again.
+    table.globalInit = globalInit;
+    // The marker is set only once the library is ready: after a failed
+    // initialisation the calls keep answering with their fixed failures and
+    // the next start tries again.
     if (table.globalInit(CURL_GLOBAL_ALL) != CURLE_OK) {
         return false;
     }
-    std::atexit(&cleanUpAtExit);
+    table.marker.store(HttpLibraryTable::filledMarker, std::memory_order_release);
+    static const bool cleanUpRegistered = std::atexit(&cleanUpAtExit) == 0;
+    (void)cleanUpRegistered;
     return true;
 }
 

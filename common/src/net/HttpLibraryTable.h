@@ -47,8 +47,12 @@ HttpLibraryTable& httpLibraryTable();
 
 // Fills the table and initialises the library with all features, once per
 // process; later calls return true at once. False when the library's global
-// initialisation fails. The library's global clean-up runs at process exit.
+// initialisation fails: the table then stays unfilled and the next call
+// tries again. The library's global clean-up runs at process exit.
 bool startHttpLibraryTable();
+// The same with another global initialisation in the library's place (tests
+// make it fail).
+bool startHttpLibraryTable(CURLcode (*globalInit)(long flags));
 
 // Typed calls through the table.
 namespace http {

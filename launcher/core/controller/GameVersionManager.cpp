@@ -350,8 +350,9 @@ bool GameVersionManager::onAvailableVersions(NetRequest& request, const std::str
 
 void GameVersionManager::getVersion(const std::string& id, VersionCallback onSuccess,
                                     ErrorCallback onError) {
+    // Read access: a lookup notifies nobody; the download's answer writes.
     VersionsAccess access;
-    auto& store = access.write();
+    const auto& store = access.read();
     std::string resolved = id;
     if (isAlias(id)) {
         const auto latest =

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+
 using namespace vantor::net;
 
 TEST(HttpLibraryTable, StartsOnceAndFillsEverySlot) {
@@ -47,4 +50,33 @@ TEST(HttpLibraryTable, AnEmptyTableAnswersWithFixedFailures) {
     http::slistFreeAll(nullptr);
 
     table.marker.store(HttpLibraryTable::filledMarker);
+}
+
+namespace {
+
+std::atomic<int> failedInits{0};
+
+CURLcode failingInit(long) {
+    ++failedInits;
+    return CURLE_FAILED_INIT;
+}
+
+}  // namespace
+
+TEST(HttpLibraryTable, AFailedInitialisationIsNotTakenForAStart) {
+    // The table is started once per process: this runs in a fresh one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool refused = !startHttpLibraryTable(&failingInit) &&
+                                 !startHttpLibraryTable(&failingInit) && failedInits == 2;
+            const bool unfilled =
+                httpLibraryTable().marker.load() == 0 && http::easyInit() == nullptr;
+            const bool started = startHttpLibraryTable();
+            CURL* easy = http::easyInit();
+            const bool startsLater = started && easy != nullptr;
+            http::easyCleanup(easy);
+            std::exit(refused && unfilled && startsLater ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

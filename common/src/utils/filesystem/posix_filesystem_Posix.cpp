@@ -420,7 +420,14 @@ bool posix_bootstrap_filesystem::is_writable(const path& p, std::error_code& ec)
         return probe_directory_writable(*this, p, ec);
     }
     if (::access(p.native().c_str(), W_OK) != 0) {
-        ec = std::error_code(errno, std::generic_category());
+        // The three answers of the Windows sibling: a refusal, a bad
+        // argument, and an input/output error for anything else (a missing
+        // file included), so that callers see one set of codes.
+        const int error = errno;
+        ec = std::make_error_code(error == EACCES || error == EPERM || error == EROFS
+                                      ? std::errc::permission_denied
+                                  : error == EINVAL ? std::errc::invalid_argument
+                                                    : std::errc::io_error);
         return false;
     }
     return succeed(ec);

@@ -399,7 +399,7 @@ bool GameController::canShutdown() {
         return false;
     }
     GameInstancesStore::Accessor instances;
-    for (const auto& instance : instances.write().instances) {
+    for (const auto& instance : instances.read().instances) {
         if (instance.state == model::GameInstanceState::Crashed) {
             return false;
         }

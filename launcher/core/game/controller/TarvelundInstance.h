@@ -20,10 +20,14 @@ namespace tarvelund_java {
 
 struct TarvelundInstance {
     vantor::filesystem::path gameDirectory;
+    // The root of "versions", "libraries" and "assets".
     vantor::filesystem::path workDirectory;
     std::uint32_t id = 0;
     std::string versionId;
     std::vector<GameLibrary> libraries;
+    // Version id -> the text of its version file, for every version of the
+    // inheritance chain; the starter keeps those it must (re)write.
+    std::map<std::string, std::string> versionFiles;
     // Filled and read by the starter.
     std::map<std::string, AssetObject> assetObjects;
     std::shared_ptr<AssetIndex> assetIndex;

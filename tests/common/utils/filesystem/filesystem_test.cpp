@@ -363,8 +363,10 @@ TEST_F(BootstrapFilesystemTest, IsWritableProbesDirectoriesAndLeavesNoProbe) {
     EXPECT_TRUE(fs.is_writable(file, ec));
     EXPECT_FALSE(ec);
 
+    // Both platforms answer a refusal, a bad argument or an input/output
+    // error; a missing file is the last.
     EXPECT_FALSE(fs.is_writable(temp / "missing", ec));
-    EXPECT_TRUE(ec);
+    EXPECT_EQ(ec, std::errc::io_error) << ec.message();
 }
 
 TEST_F(BootstrapFilesystemTest, SpaceWalksUpToAnExistingFolder) {

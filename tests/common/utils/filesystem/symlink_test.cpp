@@ -1,5 +1,5 @@
-// Links through the interface, on real files. Where the platform refuses to
-// make links (Windows without the privilege), the tests say so and skip.
+// Links through the interface, on real files. Under Wine, which makes no
+// links, the tests say so and skip.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/utils/filesystem/recursive_directory_iterator.h"
+#include "tests/common/utils/filesystem/links_known_missing.h"
 #include "tests/common/utils/filesystem/temp_folder.h"
 
 namespace vantor::filesystem {
@@ -16,11 +17,11 @@ namespace {
 using testing::TempFolder;
 
 // Runs a link helper and leaves the test when it skipped.
-#define MAKE_LINK(call)  \
-    do {                 \
-        call;            \
-        if (IsSkipped()) \
-            return;      \
+#define MAKE_LINK(call)                       \
+    do {                                      \
+        call;                                 \
+        if (IsSkipped() || HasFatalFailure()) \
+            return;                           \
     } while (false)
 
 class SymlinkTest : public ::testing::Test {
@@ -32,17 +33,16 @@ protected:
         makeLink(fs.create_symlink(target, link, ec), link);
     }
 
-    // Some systems refuse links (Windows without the privilege); Wine 8
-    // answers success without making one. Either way the test cannot run.
+    // Wine 8 refuses links or answers success without making one: there the
+    // test cannot run. Anywhere else a link that is not made is a failure.
     void makeLink(bool made, const path& link) {
-        if (!made) {
-            GTEST_SKIP() << "this system does not make links: " << ec.message();
-        }
         std::error_code statusError;
-        if (fs.symlink_status(link, statusError).type != file_type::symlink) {
-            GTEST_SKIP() << "the link was reported made but is not there (Wine does not "
-                            "implement symbolic links)";
+        const bool there = made && fs.symlink_status(link, statusError).type == file_type::symlink;
+        if (!there && testing::links_known_missing()) {
+            GTEST_SKIP() << "this system makes no symbolic links: " << ec.message();
         }
+        ASSERT_TRUE(made) << "the link was not made: " << ec.message();
+        ASSERT_TRUE(there) << "the link was reported made but is not there";
     }
 
     base_filesystem& fs = default_filesystem();

@@ -79,7 +79,18 @@ TEST_F(GameVersionManagerTest, RatesLocalVersionsAgainstTheManifest) {
     EXPECT_EQ(versions.latest.at("old_beta"), "bar");
     EXPECT_EQ(readInstalled("1.1"), newText);
     EXPECT_EQ(readInstalled("26w01a"), snapshot);
-    EXPECT_EQ(getVersion("latest-snapshot"), "ok:26w01a");
+    // Looking up a ready or an unknown version reads the store: no listener
+    // hears of it. The held accessor keeps the manager's own writers out
+    // meanwhile; a write inside it would notify when it ends.
+    std::uint32_t changes = 0;
+    {
+        ModelDataStore<GameVersions>::Accessor held;
+        held.read();
+        changes = ModelDataStore<GameVersions>::instance().changeCounter();
+        EXPECT_EQ(getVersion("latest-snapshot"), "ok:26w01a");
+        EXPECT_EQ(getVersion("no-such"), "error:No such version");
+    }
+    EXPECT_EQ(ModelDataStore<GameVersions>::instance().changeCounter(), changes);
 }
 
 TEST_F(GameVersionManagerTest, LatestAliasBeforeAndAfterTheManifest) {

@@ -113,6 +113,26 @@ TEST_F(SentryEvents, CulpritIsScrubbedLikeTheMessage) {
     EXPECT_EQ(event["message"].asString(), "....cpp(3) lost ...");
 }
 
+TEST_F(SentryEvents, AnExtraSetBeforeItsTextIsBlacklistedIsScrubbedWhenSent) {
+    answerWith(200);
+    auto client = makeClient();
+    SystemInfoLike info;
+    info.gameDir = "/home/bea/games";
+    client->setExtra("system_info", info);
+    client->addToBlacklist("/home/bea");
+    EXPECT_NE(client->templateEvent().extra.at("system_info").find("/home/bea"), std::string::npos)
+        << "kept as set; the scrub is due when the event is sent";
+    client->sendEvent("[Error: x.cpp(1)] failed");
+    client.reset();
+
+    auto received = reports();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].body.find("/home/bea"), std::string::npos) << received[0].body;
+    Json::Value event = parsed(received[0].body);
+    EXPECT_NE(event["extra"]["system_info"].asString().find("..."), std::string::npos)
+        << event["extra"]["system_info"].asString();
+}
+
 TEST_F(SentryEvents, BreadcrumbListKeepsTheNewestThreeHundred) {
     auto client = makeClient();
     for (int i = 0; i < 301; ++i) {

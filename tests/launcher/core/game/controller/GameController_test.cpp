@@ -199,8 +199,10 @@ TEST_F(GameControllerTest, ACrashIsKeptSentToTheServiceAndHoldsTheLauncherOpen) 
     EXPECT_EQ(body["environment"]["launcher.version"].asInt(), 21);
 
     // No game runs, but a crashed instance keeps the launcher open until it is
-    // cleared.
+    // cleared. Asking reads the store and notifies nobody.
+    const auto changes = ModelDataStore<model::GameInstances>::instance().changeCounter();
     EXPECT_FALSE(controller->canShutdown());
+    EXPECT_EQ(ModelDataStore<model::GameInstances>::instance().changeCounter(), changes);
     {
         ModelDataStore<model::GameInstances>::Accessor instances;
         instances.write().instances.clear();

@@ -81,10 +81,18 @@ TEST_F(CrashReportSenderTest, AnUnreachableServiceEndsTheWaitToo) {
         closedPort = gone.httpPort();
     }
     auto queue = vantor::net::NetQueue::create();
+    // A limit far beyond any refused connection: returning well before it
+    // shows that the failed request, not the limit, ended the wait.
+    constexpr int limitMs = 120000;
     CrashReportSender sender(
-        queue, CrashReportSettings{"http://127.0.0.1:" + std::to_string(closedPort), 5000});
+        queue, CrashReportSettings{"http://127.0.0.1:" + std::to_string(closedPort), limitMs});
+    const auto before = std::chrono::steady_clock::now();
     sender.submitCrashReport(sampleCrash());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(limitMs / 2));
+
+    const auto nothing = std::chrono::steady_clock::now();
     sender.submitCrashReport(nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - nothing, std::chrono::milliseconds(limitMs / 2));
 }
 
 TEST_F(CrashReportSenderTest, DefaultsToAnHttpsServiceAndTheFiveSecondLimit) {

@@ -1,0 +1,223 @@
+#pragma once
+// The one object through which the browser shell reaches the launcher core.
+// Every process builds one: the browser process's is active and owns the
+// core's services; a child process's is inactive (its method table and net
+// queue only); the table-only one exists just to build its table. Every
+// interface call arrives through methodTable(), gated by the launcher type
+// read at construction.
+//
+// Threads: construction, destruction and the hook setters on the thread that
+// runs the launcher (the browser's main thread). Synchronous operations run on
+// the calling thread; asynchronous ones return at once and run on tasks of
+// tasks(). Ownership: shared between the entry, the shell and the bridge; the
+// controller owns every service it creates; the net queue is shared with the
+// services that need it; the filesystem is not owned and outlives it.
+//
+// Teardown first refuses new tasks and waits (with a logged bound) for those
+// in flight, then stops the event thread, so no timer handler runs once any
+// member is gone; only then are the members destroyed, last first.
+
+#include "common/src/net/NetQueue.h"
+#include "common/src/utils/filesystem/base_filesystem.h"
+#include "common/src/vashel/ReleaseSelection.h"
+#include "launcher/core/controller/ConfigurationStore.h"
+#include "launcher/core/controller/GameVersionManager.h"
+#include "launcher/core/controller/JavaGameController.h"
+#include "launcher/core/controller/JavaRuntimeLocation.h"
+#include "launcher/core/controller/MethodResult.h"
+#include "launcher/core/controller/MethodTable.h"
+#include "launcher/core/controller/TaskRunner.h"
+#include "launcher/core/model/ControllerParams.h"
+#include "launcher/core/model/ControllerResults.h"
+#include "launcher/core/model/GameVersions.h"
+#include "launcher/core/model/Skins.h"
+#include "launcher/core/utils/eventthread/EventThread.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace client {
+class XalWebView;
+}
+
+namespace controller {
+
+// What the product manager is given to choose releases with.
+struct ProductReleaseSelection {
+    std::uint64_t bucket = 0;
+    vashel::SelectionStrategy strategy = vashel::SelectionStrategy::STABLE_VERSIONS;
+};
+
+// Where the services the controller creates find their peers. The defaults are
+// the product's; tests point them at local services.
+struct ControllerServiceSettings {
+    vantor::net::NetQueueSettings netQueue;
+    GameVersionManagerSettings gameVersions;
+};
+
+class LauncherController {
+public:
+    using GameLaunchHook = JavaGameController::LaunchGameCallback;
+    using ExtractFileHook = std::function<std::optional<std::string>(
+        const std::string& archivePath, const vantor::filesystem::path& destination)>;
+    using ShowLogHook = std::function<void(std::uint32_t instanceId)>;
+    using CloseMainWindowHook = std::function<void()>;
+    using DeleteAllCookiesHook = std::function<void()>;
+    using XalWebViewFactoryHook =
+        std::function<std::shared_ptr<client::XalWebView>(const std::string& startUrl)>;
+
+    // Table only: no net queue, no thread, no file.
+    explicit LauncherController(vantor::filesystem::base_filesystem* filesystem);
+    LauncherController(vantor::filesystem::base_filesystem* filesystem,
+                       const vantor::filesystem::path& workDirectory,
+                       const std::optional<JavaRuntimeLocation>& javaRuntime,
+                       const std::optional<vantor::filesystem::path>& lockDirectory,
+                       std::optional<std::string> configuration, bool active,
+                       ControllerServiceSettings services = {});
+    ~LauncherController();
+    LauncherController(const LauncherController&) = delete;
+    LauncherController& operator=(const LauncherController&) = delete;
+
+    const MethodTable& methodTable() const { return methodTable_; }
+    // Every method any launcher type offers, so that a call of one this
+    // launcher lacks is answered as such.
+    static const std::vector<std::string_view>& allMethodNames();
+    static bool isKnownMethod(std::string_view name);
+
+    bool isActive() const { return active_; }
+    std::int32_t launcherType() const { return launcherType_; }
+
+    // Hooks the browser shell installs after construction, each replacing the
+    // one before. The game launch hook goes to the Java game controller, and is
+    // dropped when there is none.
+    void setGameLaunchHook(GameLaunchHook hook);
+    void setExtractFileHook(ExtractFileHook hook);
+    void setShowLogHook(ShowLogHook hook);
+    void setCloseMainWindowHook(CloseMainWindowHook hook);
+    void setXalWebViewFactoryHook(XalWebViewFactoryHook hook);
+    void setDeleteAllCookiesHook(DeleteAllCookiesHook hook);
+    // Launcher types 1 and 2: starts the silent sign-in; others: nothing.
+    void startInitialXalSignIn();
+    // Called once the shell is up: hands the second game's start-up to its
+    // product side (types 1 and 2).
+    void onUiInitialized();
+
+    // What the services and the shell read of the controller.
+    vantor::filesystem::base_filesystem& filesystem() const { return *filesystem_; }
+    const vantor::filesystem::path& workDirectory() const { return workDirectory_; }
+    const std::optional<JavaRuntimeLocation>& javaRuntime() const { return javaRuntime_; }
+    const std::optional<vantor::filesystem::path>& lockDirectory() const { return lockDirectory_; }
+    const std::optional<std::string>& configuration() const { return configuration_; }
+    const std::shared_ptr<vantor::net::NetQueue>& netQueue() const { return netQueue_; }
+    EventThread& eventThread() { return eventThread_; }
+    TaskRunner& tasks() { return tasks_; }
+    ConfigurationStore& configurationStore() { return configurationStore_; }
+    GameVersionManager* gameVersionManager() { return gameVersionManager_.get(); }
+    JavaGameController* javaGameController() { return javaGameController_.get(); }
+    const std::optional<ProductReleaseSelection>& productReleaseSelection() const {
+        return productReleaseSelection_;
+    }
+
+    // How long teardown waits for tasks in flight before it says so.
+    void setTeardownBound(std::chrono::milliseconds bound) { teardownBound_ = bound; }
+
+    // Interface operations, one per method of the table.
+    std::future<MethodResult<BoolResult>> checkForUpdates();
+    MethodResult<void> openDirectory(const PathParams& params);
+    MethodResult<void> openFile(const PathParams& params);
+    MethodResult<void> extractFile(const CopyFileParams& params);
+    MethodResult<void> clearInstance(const NumericIdParams& params);
+    MethodResult<void> showLog(const NumericIdParams& params);
+    MethodResult<void> closeMainWindow();
+    MethodResult<void> dumpState();
+    MethodResult<OptionalStringResult> getStore(const KeyParams& params);
+    MethodResult<void> setStore(const KeyValueParams& params);
+    MethodResult<void> clearStore(const KeyParams& params);
+
+    std::future<MethodResult<tarvelund_java::AuthResult>> login(const LoginParams& params);
+    std::future<MethodResult<void>> reconnect();
+    std::future<MethodResult<BoolResult>> setSelectedUser(const SelectedUserParams& params);
+    MethodResult<BoolResult> setSelectedUserProfile(const UserProfileParams& params);
+    MethodResult<BoolResult> logout();
+    std::future<MethodResult<model::tarvelund_java::IPSecurityStateUI>> getSecurityQuestions(
+        const SecurityQuestionsParams& params);
+    std::future<MethodResult<void>> validateSecurityQuestions(const SecurityAnswersParams& params);
+    MethodResult<UpdateConfigurationParams> createConfiguration(const ConfigurationParams& params);
+    MethodResult<UpdateConfigurationParams> duplicateConfiguration(const IdParams& params);
+    MethodResult<IdParams> deleteConfiguration(const IdParams& params);
+    MethodResult<IdParams> updateConfiguration(const UpdateConfigurationParams& params);
+    std::future<MethodResult<void>> downloadConfiguration(
+        const DownloadConfigurationParams& params);
+    MethodResult<void> updateSettings(const SettingsParams& params);
+    std::future<MethodResult<model::tarvelund_java::GameVersionInfo>> requestFullVersionInfo(
+        const VersionIdParams& params);
+    std::future<MethodResult<tarvelund_java::Capes>> getCapes(const ProfileParams& params);
+    MethodResult<model::tarvelund_java::Skin> saveSkin(const SkinOnlyParams& params);
+    MethodResult<void> deleteSkin(const SkinIdParams& params);
+    std::future<MethodResult<model::tarvelund_java::Skin>> getActiveSkin(
+        const ProfileParams& params);
+    std::future<MethodResult<void>> activateSkin(const SkinParams& params);
+    MethodResult<BoolResult> isQuellmarLauncherInstalled();
+    std::future<MethodResult<BoolResult>> runQuellmarLauncher();
+
+    std::future<MethodResult<XalUserResult>> getInitialXalUserData();
+    std::future<MethodResult<XalUserResult>> xalSignIn();
+    std::future<MethodResult<void>> xalSignOut();
+    std::future<MethodResult<void>> launchProduct(const ProductParams& params);
+    std::future<MethodResult<void>> installProduct(const ProductParams& params);
+    std::future<MethodResult<void>> removeProduct(const RemoveProductParams& params);
+    MethodResult<void> updateProductInfo(const ProductParams& params);
+    std::future<MethodResult<void>> repairProduct(const ProductParams& params);
+    MethodResult<void> pauseDownload(const DownloadEntryParams& params);
+    std::future<MethodResult<void>> resumeDownload(const DownloadEntryParams& params);
+    std::future<MethodResult<void>> cancelDownload(const DownloadEntryParams& params);
+    MethodResult<void> setProductLibraryDir(const DirParams& params);
+    MethodResult<void> setLocale(const ValueParams& params);
+    MethodResult<void> setChannel(const ValueParams& params);
+
+private:
+    void registerMethods();
+    void initConstants();
+    void createJavaGroup(const ControllerServiceSettings& services);
+    void createQuellmarGroup();
+    // The silent form of xalSignIn, which the initial sign-in runs.
+    std::future<MethodResult<XalUserResult>> xalSignInSilently();
+    void stopWork() noexcept;
+
+    // Declaration order is construction order; destruction runs up the list
+    // after stopWork.
+    MethodTable methodTable_;
+    vantor::filesystem::base_filesystem* filesystem_ = nullptr;
+    std::shared_ptr<vantor::net::NetQueue> netQueue_;
+    EventThread eventThread_;
+    vantor::filesystem::path workDirectory_;
+    std::optional<JavaRuntimeLocation> javaRuntime_;
+    std::optional<vantor::filesystem::path> lockDirectory_;
+    std::optional<std::string> configuration_;
+    ExtractFileHook extractFileHook_;
+    ShowLogHook showLogHook_;
+    CloseMainWindowHook closeMainWindowHook_;
+    DeleteAllCookiesHook deleteAllCookiesHook_;
+    ConfigurationStore configurationStore_;
+    std::unique_ptr<GameVersionManager> gameVersionManager_;
+    std::unique_ptr<JavaGameController> javaGameController_;
+    std::mutex accountMutex_;
+    std::optional<ProductReleaseSelection> productReleaseSelection_;
+    XalWebViewFactoryHook xalWebViewFactoryHook_;
+    std::optional<std::future<MethodResult<XalUserResult>>> initialSignIn_;
+    bool active_ = false;
+    std::int32_t launcherType_ = 0;
+    std::chrono::milliseconds teardownBound_ = TaskRunner::defaultShutdownBound;
+    // Last, so that it goes first even when construction fails.
+    TaskRunner tasks_{"controller_task"};
+};
+
+}  // namespace controller
