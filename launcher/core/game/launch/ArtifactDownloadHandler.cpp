@@ -182,11 +182,8 @@ NetHandler::FinishAction ArtifactDownloadHandler::finishSucceeded(NetRequest& re
         }
     }
     std::error_code ec;
-    // On disk before it is renamed into place, so a crash cannot leave a
-    // verified name on lost bytes.
-    const bool flushed = filesystem_->flush_file(file_, ec);
-    if (!flushed || !filesystem_->close_file(file_, ec)) {
-        closePart();
+    // The rename below puts the part's bytes on disk before the name moves.
+    if (!filesystem_->close_file(file_, ec)) {
         LaunchError error(LaunchErrors::FAILED_TO_DOWNLOAD);
         error.addDetails("Closing file after download failed.").addDetails(ec);
         return complete(request, error);

@@ -25,6 +25,17 @@ CallContext<Callback>* makeCall(Callback callback, const std::shared_ptr<XalCont
     return call;
 }
 
+// Lets go of the XAL context before the callback runs: whoever learns the
+// outcome may release the last other holder right away, and the context must
+// then be gone with it, not linger on the worker.
+template <typename Callback>
+void invoke(CallContext<Callback>& call, auto&&... values) {
+    call.context.reset();
+    if (call.callback) {
+        call.callback(std::forward<decltype(values)>(values)...);
+    }
+}
+
 // Reports a call XAL refused to start, on the caller's thread.
 template <typename Callback, typename... Empty>
 void startOrFail(CallContext<Callback>* call, HRESULT started, Empty&&... empty) {
@@ -43,9 +54,7 @@ void onUserAdded(XAsyncBlock* block) {
         static_cast<CallContext<XalApi::UserCallback>*>(block->context));
     XalUserHandle user = nullptr;
     HRESULT result = Result(block, &user);
-    if (call->callback) {
-        call->callback(XalApi::toXalStatus(result), user);
-    }
+    invoke(*call, XalApi::toXalStatus(result), user);
 }
 
 void onSignedOut(XAsyncBlock* block) {
@@ -55,9 +64,7 @@ void onSignedOut(XAsyncBlock* block) {
     if (result >= 0) {
         XalUserCloseHandle(call->user);
     }
-    if (call->callback) {
-        call->callback(XalApi::toXalStatus(result));
-    }
+    invoke(*call, XalApi::toXalStatus(result));
 }
 
 void onToken(XAsyncBlock* block) {
@@ -75,9 +82,7 @@ void onToken(XAsyncBlock* block) {
             token.assign(data->token, data->tokenSize - 1);
         }
     }
-    if (call->callback) {
-        call->callback(XalApi::toXalStatus(result), std::move(token));
-    }
+    invoke(*call, XalApi::toXalStatus(result), std::move(token));
 }
 
 void onGamerPicture(XAsyncBlock* block) {
@@ -93,9 +98,7 @@ void onGamerPicture(XAsyncBlock* block) {
             picture.clear();
         }
     }
-    if (call->callback) {
-        call->callback(XalApi::toXalStatus(result), std::move(picture));
-    }
+    invoke(*call, XalApi::toXalStatus(result), std::move(picture));
 }
 
 }  // namespace

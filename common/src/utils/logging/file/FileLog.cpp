@@ -2,8 +2,7 @@
 
 #include "common/src/utils/logging/LogDestinations.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -15,16 +14,23 @@ void setupFileLog(vantor::filesystem::base_filesystem& filesystem,
     filesystem.create_directories(file.parent_path(), ignored);
 
     // Text mode, so a line ends the platform's way; no sharing lock, so the
-    // file can be read while the launcher runs.
-    std::string native = file.native();
-    std::filesystem::path streamPath(std::u8string(native.begin(), native.end()));
-    auto stream = std::make_shared<std::ofstream>(
-        streamPath, append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+    // file can be read while the launcher runs. Opened through the filesystem
+    // so that a started game or updater never inherits the descriptor.
+    std::error_code openError;
+    std::FILE* opened = filesystem.open_file(file, append ? "a" : "w", openError);
+    std::shared_ptr<std::FILE> stream(opened, [](std::FILE* handle) {
+        if (handle != nullptr) {
+            std::fclose(handle);
+        }
+    });
 
     LogSink writer = [stream](std::string_view line) {
-        stream->write(line.data(), static_cast<std::streamsize>(line.size()));
-        *stream << '\n';
-        stream->flush();
+        if (!stream) {
+            return;
+        }
+        std::fwrite(line.data(), 1, line.size(), stream.get());
+        std::fputc('\n', stream.get());
+        std::fflush(stream.get());
     };
     detail::setFileWriter(writer);
     if (auto current = currentLogSystem()) {

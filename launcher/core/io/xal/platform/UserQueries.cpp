@@ -11,6 +11,14 @@ bool validComponent(XalGamertagComponent component) {
 
 }  // namespace
 
+HRESULT XalUserDuplicateHandle(XalUserHandle user, XalUserHandle* duplicate) {
+    if (user == nullptr || duplicate == nullptr) {
+        return E_INVALIDARG;
+    }
+    *duplicate = xalplatform::retainUser(user);
+    return S_OK;
+}
+
 void XalUserCloseHandle(XalUserHandle user) {
     if (user != nullptr && user->references.fetch_sub(1) == 1) {
         delete user;

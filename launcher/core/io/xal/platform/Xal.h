@@ -155,6 +155,8 @@ HRESULT XalAddUserWithUiAsync(std::uint32_t userIdentifier, XAsyncBlock* asyncBl
 HRESULT XalAddUserWithUiResult(XAsyncBlock* asyncBlock, XalUserHandle* user);
 HRESULT XalSignOutUserAsync(XalUserHandle user, XAsyncBlock* asyncBlock);
 HRESULT XalSignOutUserResult(XAsyncBlock* asyncBlock);
+// Another handle of the same user, closed on its own.
+HRESULT XalUserDuplicateHandle(XalUserHandle user, XalUserHandle* duplicate);
 void XalUserCloseHandle(XalUserHandle user);
 
 struct XalHttpHeader {

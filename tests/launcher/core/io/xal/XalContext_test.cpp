@@ -70,12 +70,12 @@ TEST_F(XalContextTest, TheDelegateFollowsTheWindowUntilItsOperationCompletes) {
 }
 
 TEST_F(XalContextTest, AWindowWithoutDelegateClosesAndReports) {
-    xaltest::LogCapture log;
+    CapturedLines log;
     ManualWebView window;
     EXPECT_TRUE(window.navigated("https://id.example/start"));
     window.completed();
     window.canceled();
-    EXPECT_EQ(log.count("XalWebView error: delegate has not been initialized!"), 3u);
+    EXPECT_EQ(xaltest::countLines(log, "XalWebView error: delegate has not been initialized!"), 3u);
 }
 
 TEST_F(XalContextTest, CookieRemovalOpensNoWindow) {

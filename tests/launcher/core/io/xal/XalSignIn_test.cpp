@@ -69,7 +69,7 @@ TEST_F(XalSignInTest, SilentSignInNeedsTheStoredSignInThatThePageLeaves) {
 }
 
 TEST_F(XalSignInTest, APageThatDoesNotReachItsEndSignsNobodyIn) {
-    xaltest::LogCapture log;
+    CapturedLines log;
     {
         auto api = makeApi();
         browser.setMode(vantor::test::FakeBrowser::Mode::CloseBeforeEnd);
@@ -85,7 +85,7 @@ TEST_F(XalSignInTest, APageThatDoesNotReachItsEndSignsNobodyIn) {
     }
     EXPECT_EQ(identity.grants("authorization_code"), 0u);
     EXPECT_FALSE(temp.has(storageFile()));
-    EXPECT_EQ(log.count("XalWebViewFactory error: failed to create web view"), 1u);
+    EXPECT_EQ(xaltest::countLines(log, "XalWebViewFactory error: failed to create web view"), 1u);
 }
 
 TEST_F(XalSignInTest, AStoredSignInTheServiceRefusesOrCannotAnswerGivesItsStatus) {

@@ -16,9 +16,9 @@
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
-#include "common/src/utils/logging/LogDestinations.h"
 #include "launcher/core/io/xal/XalApi.h"
 #include "tests/common/utils/filesystem/temp_folder.h"
+#include "tests/common/utils/logging/CapturedLines.h"
 #include "tests/fixtures/fake_identity_service/FakeBrowser.h"
 #include "tests/fixtures/fake_identity_service/FakeIdentityService.h"
 
@@ -100,32 +100,14 @@ struct HeldUser {
     HeldUser& operator=(const HeldUser&) = delete;
 };
 
-// Collects the log's lines while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        logging::setupCustomLog([this](std::string_view line) {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.emplace_back(line);
-        });
+// Captured log lines that hold the text.
+inline std::size_t countLines(const CapturedLines& log, std::string_view text) {
+    std::size_t found = 0;
+    for (const auto& line : log.lines()) {
+        found += line.find(text) != std::string::npos;
     }
-    ~LogCapture() { logging::restoreFileLog(); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::size_t count(std::string_view text) const {
-        std::lock_guard<std::mutex> guard(lock_);
-        std::size_t found = 0;
-        for (const auto& line : lines_) {
-            found += line.find(text) != std::string::npos;
-        }
-        return found;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<std::string> lines_;
-};
+    return found;
+}
 
 // An XalApi whose release waits until its XAL context is gone as well: a
 // call's callback may hold the context on the worker a moment longer, and XAL
