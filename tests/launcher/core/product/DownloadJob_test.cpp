@@ -24,13 +24,9 @@ protected:
     }
 
     // Runs the job to its end and returns its error.
-    std::optional<model::LaunchError> runToEnd(const product::PlannedDownload& download,
-                                               bool cancelFirst = false) {
+    std::optional<model::LaunchError> runToEnd(const product::PlannedDownload& download) {
         auto wakeup = std::make_shared<std::condition_variable>();
         auto job = DownloadJob::create(download, fs_, queue_, wakeup);
-        if (cancelFirst) {
-            job->cancel();
-        }
         std::mutex mutex;
         std::unique_lock<std::mutex> lock(mutex);
         while (!job->isFinished()) {
@@ -113,13 +109,22 @@ TEST_F(DownloadJobTest, FailuresAreReportedAndErrorPagesStayOutOfTheFile) {
     EXPECT_EQ(error->url, service_.httpUrl("/other"));
 }
 
-TEST_F(DownloadJobTest, ACancelBeforeTheStartSendsNothingAndKeepsThePartialFile) {
+TEST_F(DownloadJobTest, ACancelDuringTheTransferEndsWithoutErrorAndKeepsThePartialFile) {
     const std::string content = contentOf("cancel", 50000);
-    service_.serveBytes("/file", content);
+    auto gate = service_.serveGated("/file", content);
     const auto download = planned(content, "/file");
     folder_.write("staging/" + download.sha1, "partial");
-    EXPECT_FALSE(runToEnd(download, true));
-    EXPECT_EQ(service_.requestCount("/file"), 0u);
+    auto wakeup = std::make_shared<std::condition_variable>();
+    auto job = DownloadJob::create(download, fs_, queue_, wakeup);
+    ASSERT_TRUE(gate->waitForInFlight(1));
+    job->cancel();
+    std::mutex mutex;
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!job->isFinished()) {
+        wakeup->wait_for(lock, std::chrono::milliseconds(40));
+    }
+    gate->open();
+    EXPECT_FALSE(job->error());
     EXPECT_EQ(staged(download), "partial");
 }
 
