@@ -11,9 +11,9 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -113,8 +113,8 @@ Content publish(vantor::test::LoopbackService& service, int assets, int librarie
         const std::string hash = vashel::sha1Hex(bytes);
         service.serveBytes("/objects/" + hash.substr(0, 2) + "/" + hash, bytes);
         objects += std::string(objects.empty() ? "" : ",") + "\"a/" + std::to_string(i) +
-                   ".bin\": {\"hash\": \"" + hash + "\", \"size\": " + std::to_string(bytes.size()) +
-                   "}";
+                   ".bin\": {\"hash\": \"" + hash +
+                   "\", \"size\": " + std::to_string(bytes.size()) + "}";
     }
     content.indexText = "{\"objects\": {" + objects + "}}";
     service.serveBytes("/indexes/bench.json", content.indexText);
@@ -142,9 +142,9 @@ std::shared_ptr<TarvelundInstance> makeInstance(const vantor::test::LoopbackServ
     instance->gameJar =
         std::make_shared<GameJar>("bench", fs::path("bench/bench.jar"), content.jar.size(),
                                   service.httpsUrl("/client.jar"), vashel::sha1Hex(content.jar));
-    instance->assetIndex = std::make_shared<AssetIndex>(
-        "bench", content.indexText.size(), vashel::sha1Hex(content.indexText),
-        service.httpsUrl("/indexes/bench.json"));
+    instance->assetIndex = std::make_shared<AssetIndex>("bench", content.indexText.size(),
+                                                        vashel::sha1Hex(content.indexText),
+                                                        service.httpsUrl("/indexes/bench.json"));
     instance->javaPath = fs::path::from_native(BENCH_JAVA_RUNTIME);
     instance->mainClass = "Bench";
     instance->jvmArguments = {"-cp", "${classpath}"};
@@ -161,9 +161,8 @@ double launch(const vantor::test::LoopbackService& service, const Content& conte
     auto instance = makeInstance(service, content, work);
     auto callbacks = std::make_shared<BenchCallbacks>();
     const auto start = Clock::now();
-    auto starter = std::make_shared<JavaClientStarter>(std::make_shared<BenchHost>(work), instance,
-                                                       callbacks, fs::default_filesystem(),
-                                                       settings);
+    auto starter = std::make_shared<JavaClientStarter>(
+        std::make_shared<BenchHost>(work), instance, callbacks, fs::default_filesystem(), settings);
     instance->clientStarter = starter;
     starter->Prepare();
     if (!callbacks->waitForReady()) {
@@ -216,8 +215,8 @@ int main(int argc, char** argv) {
             if (std::system(command.c_str()) != 0) {
                 status = 1;
             }
-            hashing = std::min(hashing,
-                               std::chrono::duration<double>(Clock::now() - start).count());
+            hashing =
+                std::min(hashing, std::chrono::duration<double>(Clock::now() - start).count());
         }
         std::printf("files: %d asset objects, %d libraries, client jar; %llu MB\n", assets,
                     libraries, static_cast<unsigned long long>(megabytes));

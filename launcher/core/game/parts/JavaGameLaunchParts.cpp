@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "launcher/core/game/callbacks/RunningGameCallbacks.h"
+#include "launcher/core/game/parts/LaunchBridge.h"
 
 namespace tarvelund_java {
 
@@ -27,7 +28,7 @@ std::shared_ptr<ClientStarter> JavaGameLaunchParts::createClientStarter(
 }
 
 std::shared_ptr<GameBridgeWorker> JavaGameLaunchParts::createBridge() {
-    return bridges_ ? bridges_() : nullptr;
+    return bridges_ ? bridges_() : std::make_shared<LaunchBridge>();
 }
 
 }  // namespace tarvelund_java

@@ -21,7 +21,8 @@ public:
     using BridgeFactory = std::function<std::shared_ptr<GameBridgeWorker>()>;
 
     // The starter factory is required (std::invalid_argument otherwise);
-    // without a bridge factory a launch runs without a bridge.
+    // without a bridge factory every launch gets the real game bridge, and a
+    // factory that gives none runs a launch without one.
     explicit JavaGameLaunchParts(StarterFactory starters, BridgeFactory bridges = {});
 
     std::shared_ptr<GameCallbacks> createCallbacks(std::uint32_t instanceId,

@@ -140,11 +140,11 @@ void CommandConfigureTelemetry::write(BinaryStream& stream) const {
     }
     stream.writeByte(whiteList->enabled);
     stream.writeInt32(static_cast<std::int32_t>(whiteList->entries.size()));
-    for (const auto& [key, pairs] : whiteList->entries) {
+    for (const auto& [key, values] : whiteList->entries) {
         stream.writeString(key);
-        stream.writeInt32(static_cast<std::int32_t>(pairs.size()));
-        for (const auto& pair : pairs) {
-            stream.writeString(pair.second);
+        stream.writeInt32(static_cast<std::int32_t>(values.size()));
+        for (const auto& value : values) {
+            stream.writeString(value);
         }
     }
 }

@@ -140,7 +140,7 @@ std::string TelemetryProperty::asString() const {
 }
 
 void ConfigureTelemetryCmdWhiteList::add(const std::string& key, std::string value) {
-    entries[key].emplace_back(key, std::move(value));
+    entries[key].push_back(std::move(value));
 }
 
 }  // namespace VantorServicesTransport

@@ -72,11 +72,10 @@ struct SendTelemetryCmdEvent {
 };
 
 struct ConfigureTelemetryCmdWhiteList {
-    using Pair = std::pair<std::string, std::string>;
-
     std::uint8_t enabled = 0;
-    // Keys in ascending byte order; the first element of each pair repeats the key.
-    std::map<std::string, std::vector<Pair>> entries;
+    // The values of each key, keys in ascending byte order. Each key is held
+    // once, so what a decoded frame makes stays in proportion to its bytes.
+    std::map<std::string, std::vector<std::string>> entries;
 
     explicit ConfigureTelemetryCmdWhiteList(std::uint8_t enabled) : enabled(enabled) {}
 

@@ -10,10 +10,12 @@
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
+#include "launcher/core/game/bridge/PipeServer_Posix.h"
 #include "launcher/core/game/callbacks/CrashReportSearch.h"
 #include "launcher/core/game/controller/GameController.h"
 #include "launcher/core/game/controller/TarvelundInstance.h"
 #include "launcher/core/game/parts/JavaGameLaunchParts.h"
+#include "launcher/core/game/parts/LaunchBridge.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
 #include "tests/launcher/core/game/callbacks/CallbacksTestSupport.h"
 
@@ -80,6 +82,12 @@ protected:
                    std::shared_ptr<GameCallbacks> callbacks, auto&) {
                 return std::make_shared<NativesOnlyStarter>(std::move(instance),
                                                             std::move(callbacks), options);
+            },
+            [this] {
+                auto bridge = std::make_shared<LaunchBridge>();
+                std::lock_guard lock(bridgesMutex);
+                bridges.push_back(bridge);
+                return bridge;
             });
         controller =
             std::make_unique<GameController>(host, vantor::filesystem::default_filesystem(), parts,
@@ -143,6 +151,8 @@ protected:
     InstanceWatch watch;
     CallCounter closed;
     CallCounter crashed;
+    std::mutex bridgesMutex;
+    std::vector<std::shared_ptr<LaunchBridge>> bridges;
 };
 
 TEST_F(RunningGameTest, PlainOutputReachesTheConsumerAndANormalEndIsRecorded) {
@@ -292,6 +302,54 @@ TEST_F(RunningGameTest, AGameThatCannotStartFailsAndLeavesNoNativesFolder) {
     ASSERT_TRUE(closed.waitForCalls(1));
     EXPECT_TRUE(nativesRemoved());
     EXPECT_TRUE(controller->canShutdown());
+}
+
+TEST_F(RunningGameTest, TheGameAndTheLauncherTalkOverTheBridgeUntilTheGameExits) {
+    LogCapture log;
+    auto release = folder.path() / "release";
+    auto id = launch({"--bridge", "3", "--wait-for", release.native()});
+    // The game prints the two start commands' payloads exactly as it got them.
+    ASSERT_TRUE(consumer->waitFor([](const std::vector<LogEntry>& entries) {
+        int seen = 0;
+        for (const auto& entry : entries) {
+            seen += entry.message == "bridge: received 0000000001" ||
+                    entry.message == "bridge: received 030000000000000000";
+        }
+        return seen == 2;
+    }));
+    std::shared_ptr<LaunchBridge> bridge;
+    {
+        std::lock_guard lock(bridgesMutex);
+        ASSERT_EQ(bridges.size(), 1u);
+        bridge = bridges[0];
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!bridge->commandHandler().isClientExiting() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(bridge->commandHandler().isClientExiting());
+    EXPECT_EQ(bridge->commandHandler().telemetryEventsReceived(), 3u);
+    EXPECT_TRUE(log.contains("Client has sent shutdown message"));
+
+    std::filesystem::create_directories(release.native());
+    ASSERT_TRUE(closed.waitForCalls(1));
+    ASSERT_TRUE(watch.waitForState(id, GameInstanceState::Ended));
+    // The event sent after the exit notice was never read, and the sockets
+    // went with the bridge.
+    EXPECT_EQ(bridge->commandHandler().telemetryEventsReceived(), 3u);
+    std::string pid;
+    for (const auto& entry : consumer->entries()) {
+        if (entry.message.rfind("bridge: connected as ", 0) == 0) {
+            pid = entry.message.substr(std::string("bridge: connected as ").size());
+        }
+    }
+    ASSERT_FALSE(pid.empty());
+    std::error_code ignored;
+    auto sockets = GameBridge::PipeServerPosix::socketFolder(
+        vantor::filesystem::default_filesystem().temp_directory_path(ignored));
+    EXPECT_FALSE(std::filesystem::exists((sockets / ("in_B00B_" + pid)).native()));
+    EXPECT_FALSE(std::filesystem::exists((sockets / ("out_B00B_" + pid)).native()));
 }
 
 }  // namespace

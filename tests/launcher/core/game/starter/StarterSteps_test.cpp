@@ -87,6 +87,8 @@ TEST(GameCommandLineTest, PlaceholdersAreFilledOnceEach) {
             << argumentTemplate;
     }
     EXPECT_EQ(tarvelund_java::startParameters({"-cp", "a", ""}), "-cp a  ");
+    // The class path of this platform (Linux) joins with ":".
+    EXPECT_STREQ(tarvelund_java::classPathSeparator(), ":");
     EXPECT_EQ(tarvelund_java::maskSecrets("--token secret-token --session token:secret-token:u",
                                           {"secret-token", "-"}),
               "--token <hidden> --session token:<hidden>:u");

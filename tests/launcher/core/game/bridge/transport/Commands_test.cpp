@@ -229,6 +229,32 @@ TEST(Commands, CountOfElementsThatAreThereIsNotLogged) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST(Commands, AWhiteListHoldsEachKeyOnceHoweverManyValuesItHas) {
+    // A 100 KB frame: one 50,000-byte key with 50,000 empty values.
+    const std::string key(50000, 'k');
+    BinaryStream written;
+    written.writeInt32(CommandConfigureTelemetry::Id);
+    written.writeByte(1);
+    written.writeInt32(1);
+    written.writeString(key);
+    written.writeInt32(50000);
+    for (int i = 0; i < 50000; ++i) {
+        written.writeString("");
+    }
+    auto payload = written.getAndReleaseData();
+    ASSERT_LT(payload.size(), 100100u);
+    auto configure = decodeAs<CommandConfigureTelemetry>(payload);
+    ASSERT_TRUE(configure && configure->whiteList);
+    ASSERT_EQ(configure->whiteList->entries.size(), 1u);
+    const auto& values = configure->whiteList->entries.at(key);
+    EXPECT_EQ(values.size(), 50000u);
+    std::size_t held = key.size();
+    for (const auto& value : values) {
+        held += sizeof(value) + value.capacity();
+    }
+    EXPECT_LT(held, 64 * payload.size());
+}
+
 TEST(Commands, ReadReplacesTheContent) {
     CommandConfigureTelemetry command(std::make_shared<ConfigureTelemetryCmdWhiteList>(true));
     auto before = command.whiteList;

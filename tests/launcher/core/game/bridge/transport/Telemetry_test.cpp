@@ -62,8 +62,7 @@ TEST(ConfigureTelemetryCmdWhiteList, AddAppendsPairsUnderTheirKey) {
     list.add("b", "3");
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.entries.begin()->first, "a");
-    using Pair = ConfigureTelemetryCmdWhiteList::Pair;
-    EXPECT_EQ(list.entries.at("b"), (std::vector<Pair>{{"b", "1"}, {"b", "3"}}));
+    EXPECT_EQ(list.entries.at("b"), (std::vector<std::string>{"1", "3"}));
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "launcher/core/game/bridge/PipeServer_Posix.h"
+#include "launcher/core/game/bridge/transport/Framing.h"
+#include "launcher/core/game/bridge/transport/SocketChannel_Posix.h"
+#include "tests/launcher/core/game/bridge/BridgeLog.h"
+
+namespace {
+
+using GameBridge::PipeServerPosix;
+using vantor::filesystem::path;
+
+class TempRoot {
+public:
+    TempRoot() {
+        std::random_device random;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("bridge_test_" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(folder_);
+    }
+    ~TempRoot() { std::filesystem::remove_all(folder_); }
+    path get() const { return path::from_native(folder_.string()); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+// Connects as a game would, with a send buffer a whole frame fits in; -1 when
+// the socket is not there.
+int connectTo(const std::string& socketPath) {
+    int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int size = static_cast<int>(VantorServicesTransport::kMaxFrameLength);
+    if (::setsockopt(client, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof(size)) != 0) {
+        ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(client);
+        return -1;
+    }
+    return client;
+}
+
+template <typename Condition>
+bool eventually(Condition condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class PipeServerSocketsTest : public ::testing::Test {
+protected:
+    std::string socketPath(const char* prefix, std::int64_t number) const {
+        return (PipeServerPosix::socketFolder(root.get()) /
+                GameBridge::pipeName(prefix, "B00B", number))
+            .native();
+    }
+
+    TempRoot root;
+    PipeServerPosix server;
+    std::int64_t self = ::getpid();
+};
+
+TEST_F(PipeServerSocketsTest, TheGameConnectsAndFramesTravelBothWays) {
+    ASSERT_TRUE(server.createPipes("B00B", self, root.get()));
+    struct stat folder {};
+    ASSERT_EQ(::stat(PipeServerPosix::socketFolder(root.get()).native().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_FALSE(server.isConnected());
+    EXPECT_FALSE(server.write("early"));
+    EXPECT_EQ(server.read(), "");
+
+    int out = connectTo(socketPath("out_", self));
+    int in = connectTo(socketPath("in_", self));
+    ASSERT_GE(out, 0);
+    ASSERT_GE(in, 0);
+    ASSERT_TRUE(eventually([&] { return server.isConnected(); }));
+
+    VantorServicesTransport::SocketChannel toServer(out);
+    VantorServicesTransport::SocketChannel fromServer(in);
+    ASSERT_TRUE(server.write(std::string("\x00\x00\x00\x00\x01", 5)));
+    VantorServicesTransport::ReadStatus status;
+    std::string received;
+    ASSERT_TRUE(eventually([&] {
+        received = VantorServicesTransport::readMessage(fromServer, status);
+        return status == VantorServicesTransport::ReadStatus::Ok;
+    }));
+    EXPECT_EQ(received, std::string("\x00\x00\x00\x00\x01", 5));
+
+    // A frame as large as the pipes allow arrives whole.
+    std::string big(VantorServicesTransport::kMaxFrameLength - 4, 'x');
+    std::thread writer([&] { VantorServicesTransport::writeMessage(toServer, big); });
+    std::string got;
+    ASSERT_TRUE(eventually([&] {
+        got = server.read();
+        return !got.empty();
+    }));
+    writer.join();
+    EXPECT_EQ(got.size(), big.size());
+
+    // The game goes: one log line, then the server counts as disconnected.
+    CapturedLines log;
+    ::close(out);
+    ::close(in);
+    ASSERT_TRUE(eventually([&] {
+        server.read();
+        return !server.isConnected();
+    }));
+    for (int pass = 0; pass < 5; ++pass) {
+        EXPECT_EQ(server.read(), "");
+        EXPECT_FALSE(server.write("after"));
+    }
+    EXPECT_EQ(linesWith(log, "PipeServer pipe is broken prematurely"), 1u);
+    server.close();
+    EXPECT_FALSE(std::filesystem::exists(socketPath("in_", self)));
+    EXPECT_FALSE(std::filesystem::exists(socketPath("out_", self)));
+}
+
+TEST_F(PipeServerSocketsTest, AStrangerIsRefusedWithOneLine) {
+    // The pipes are meant for another process (pid 1); this one is a stranger.
+    ASSERT_TRUE(server.createPipes("B00B", 1, root.get()));
+    CapturedLines log;
+    int out = connectTo(socketPath("out_", 1));
+    ASSERT_GE(out, 0);
+    char byte = 0;
+    // The server closes the stranger's connection.
+    EXPECT_EQ(::recv(out, &byte, 1, 0), 0);
+    ::close(out);
+    EXPECT_FALSE(server.isConnected());
+    EXPECT_EQ(linesWith(log, "PipeServer refused a connection"), 1u);
+    server.close();
+}
+
+TEST_F(PipeServerSocketsTest, CloseReleasesAServerWaitingForItsGame) {
+    ASSERT_TRUE(server.createPipes("B00B", self, root.get()));
+    // Only "out_" is connected: the server waits on "in_" when it is closed.
+    int out = connectTo(socketPath("out_", self));
+    ASSERT_GE(out, 0);
+    server.close();
+    EXPECT_FALSE(server.isConnected());
+    ::close(out);
+}
+
+TEST_F(PipeServerSocketsTest, PipesThatCannotBeCreatedAreLogged) {
+    CapturedLines log;
+    ASSERT_TRUE(server.createPipes("B00B", self, root.get()));
+    // A second server for the same game: the names are taken.
+    PipeServerPosix second;
+    EXPECT_FALSE(second.createPipes("B00B", self, root.get()));
+    EXPECT_EQ(linesWith(log, "PipeServer could not create the pipe"), 2u);
+    second.close();
+    EXPECT_TRUE(std::filesystem::exists(socketPath("in_", self)));
+    server.close();
+
+    // A folder others may enter is not used.
+    ::chmod(PipeServerPosix::socketFolder(root.get()).native().c_str(), 0755);
+    PipeServerPosix third;
+    EXPECT_FALSE(third.createPipes("B00B", self, root.get()));
+    EXPECT_EQ(linesWith(log, "it is not a folder of this user closed to others"), 1u);
+
+    // A name too long for a socket.
+    PipeServerPosix fourth;
+    EXPECT_FALSE(fourth.createPipes(std::string(200, 'n'), self, root.get()));
+}
+
+}  // namespace
