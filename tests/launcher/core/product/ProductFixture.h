@@ -111,7 +111,11 @@ protected:
     }
 
     vantor::filesystem::base_filesystem& fs_ = vantor::filesystem::default_filesystem();
-    vantor::test::LoopbackService service_;
+    // Idle connections stay open longer than any test waits between two
+    // requests: a connection the server closes just as the client reuses it
+    // fails that one transfer, and a download job makes only one attempt.
+    vantor::test::LoopbackService service_{
+        vantor::test::LoopbackOptions{.threadsPerServer = 32, .keepAliveSeconds = 60}};
     std::shared_ptr<vantor::net::NetQueue> queue_;
     vashel_test::TempFolder folder_;
     vantor::filesystem::path install_;
