@@ -70,7 +70,8 @@ int runChild(vantor::filesystem::base_filesystem& fs, const BootstrapContext& co
     if (loader.state() != LoaderState::Loaded) {
         const std::string reason = loader.loadError();
         logging::setupFileLog(fs, logFile, false);
-        LOG_ERROR(startup) << "Couldn't open " << library << " on child subprocess: " << reason;
+        LOG_ERROR(startup) << "Couldn't open " << library.native()
+                           << " on child subprocess: " << reason;
         return -1;
     }
     loader.setBootstrapLicenseInfo(creditsJson());
@@ -78,14 +79,29 @@ int runChild(vantor::filesystem::base_filesystem& fs, const BootstrapContext& co
     return loader.runLauncher("", "", "", 0, nullptr);
 }
 
+// Both instances append: the first empties the file before, so that a second
+// start's lines land after the running instance's instead of emptying or
+// overwriting its log.
+void openUserLog(vantor::filesystem::base_filesystem& fs, const path& logFile, bool firstInstance) {
+    if (firstInstance) {
+        std::error_code ignored;
+        fs.create_directories(logFile.parent_path(), ignored);
+        vantor::filesystem::file_handle emptied = fs.open_file(logFile, "wb", ignored);
+        if (emptied != nullptr) {
+            fs.close_file(emptied, ignored);
+        }
+    }
+    logging::setupFileLog(fs, logFile, true);
+}
+
 int runUserStart(vantor::filesystem::base_filesystem& fs, const BootstrapContext& context,
                  std::vector<std::string>& arguments, const ProcessFacts& facts,
                  const path& logFile) {
-    logging::setupFileLog(fs, logFile, false);
-    std::unique_ptr<ProgressWindow> window = makeProgressWindow();
     int exitCode = 1;
+    std::unique_ptr<ProgressWindow> window;
     {
         NamedMutexGuard lock(kSingleInstanceLockName);
+        openUserLog(fs, logFile, lock.owned());
         if (!lock.owned()) {
             std::uint32_t error = 0;
             const ReopenSignal signal = signalReopen(platform::reopenChannelName(1), error, [] {
@@ -98,6 +114,7 @@ int runUserStart(vantor::filesystem::base_filesystem& fs, const BootstrapContext
             }
             return 1;
         }
+        window = makeProgressWindow();
         if (!vantor::net::initNetworking()) {
             platform::showMessageBox(context.messages.networkFailure, context.messages.caption);
             return 1;
@@ -273,8 +290,8 @@ int uninstallProductLibrary(vantor::filesystem::base_filesystem& fs,
                 << "Failed to remove product library, product library path was empty";
             REPORT_EVENT(Error) << "Failed to remove product library";
         } else if (!mayRemoveProductLibrary(fs, library, context, reason)) {
-            LOG_BREADCRUMB(Error, product)
-                << "Refusing to remove product library " << library << ": " << reason;
+            LOG_BREADCRUMB(Error, product) << "Failed to remove product library, refusing "
+                                           << library.native() << ": " << reason;
             REPORT_EVENT(Error) << "Failed to remove product library";
         } else {
             std::error_code ec;

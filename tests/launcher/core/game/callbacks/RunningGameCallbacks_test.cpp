@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
+#include "launcher/core/game/callbacks/CrashReportSearch.h"
 #include "launcher/core/game/parts/JavaGameLaunchParts.h"
 #include "tests/launcher/core/game/callbacks/CallbacksTestSupport.h"
 
@@ -176,6 +179,95 @@ TEST_F(RunningGameCallbacksTest, LauncherEntriesAlsoGoToTheLaunchersLog) {
     LogCapture log;
     callbacks->addLogEntry(LogEntry(LogEntry::Level::Warn, "Downloading 3 files"));
     EXPECT_TRUE(log.contains("Launcher/launcher (main) Warn Downloading 3 files"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tarvelund_java;
+using namespace callbacks_test;
+using model::GameInstanceState;
+
+class ExitHandlingTest : public RunningGameCallbacksTest {
+protected:
+    std::vector<std::string> messages() {
+        std::vector<std::string> texts;
+        for (const auto& entry : consumer->entries()) {
+            texts.push_back(entry.message);
+        }
+        return texts;
+    }
+};
+
+TEST_F(ExitHandlingTest, TheExitCodeDecidesACrashWhateverTheOutputSays) {
+    auto report = folder.write("crash-reports/crash.txt", "report");
+    struct Case {
+        std::int32_t exitCode;
+        GameInstanceState state;
+        std::string entry;
+    } cases[] = {
+        {0, GameInstanceState::Ended, "Process ended with exit code 0"},
+        {static_cast<std::int32_t>(0xC0000005u), GameInstanceState::Crashed,
+         "Process crashed with exit code -1073741819"},
+    };
+    for (const auto& item : cases) {
+        consumer = std::make_shared<RecordingConsumer>();
+        id = addInstance();
+        callbacks = std::make_shared<RunningGameCallbacks>(
+            id, vantor::filesystem::default_filesystem(), "1.2.3", *controller);
+        InstanceWatch watch;
+        // Named, but never inside the game folder these callbacks know of.
+        callbacks->parseLog4jEvent(std::string(kGameCrashMarker) + report.native() + "\n");
+        callbacks->SetLogConsumer(consumer);
+        callbacks->onProcessExit(item.exitCode);
+        ASSERT_TRUE(watch.waitForState(id, item.state));
+        EXPECT_EQ(messages().back(), item.entry);
+        auto record = watch.instance(id);
+        EXPECT_EQ(record->crash.has_value(), item.state == GameInstanceState::Crashed);
+        if (record->crash) {
+            EXPECT_EQ(record->crash->versionId, "1.2.3");
+            EXPECT_EQ(record->crash->crashReport, "");
+        }
+    }
+}
+
+TEST_F(ExitHandlingTest, OnlyTheFirstEndRemovesTheFoldersAndReportsTheClose) {
+    auto natives = folder.path() / "bin" / "natives";
+    folder.write("bin/natives/lib.so", "native");
+    callbacks->addTempFolder(natives);
+    int closes = 0;
+    std::mutex mutex;
+    std::condition_variable closed;
+    auto process = Process::create(vantor::filesystem::default_filesystem(), folder.path(),
+                                   vantor::filesystem::path::from_native("/bin/sh"),
+                                   {"-c", "echo '(Session ID is token:abc)'; exit 0"});
+    ASSERT_TRUE(callbacks->monitorProcess(process, [&](std::shared_ptr<model::CrashData> crash) {
+        EXPECT_FALSE(crash);
+        std::lock_guard lock(mutex);
+        ++closes;
+        closed.notify_all();
+    }));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(closed.wait_for(lock, std::chrono::seconds(60), [&] { return closes == 1; }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(natives.native()));
+    EXPECT_EQ(callbacks->outputHistory().front(), "(Session ID is token:###)");
+
+    // Later ends find nothing to do: no second close, no second removal, and a
+    // launch error now leaves the ended instance failed but removes nothing.
+    folder.write("bin/natives/lib.so", "again");
+    callbacks->onProcessExit(0);
+    callbacks->onProcessExit(3);
+    callbacks->reportLaunchErrors({model::LaunchError(model::LaunchErrors::INTERNAL_ERROR)});
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(std::filesystem::exists(natives.native()));
+
+    // An instance that failed stays failed when its game then ends normally.
+    InstanceWatch watch;
+    callbacks->onProcessExit(0);
+    EXPECT_EQ(watch.instance(id)->state, GameInstanceState::LaunchFailed);
 }
 
 }  // namespace
