@@ -103,8 +103,10 @@ void LauncherController::initConstants() {
 }
 
 void LauncherController::createJavaGroup(const ControllerServiceSettings& services) {
-    // The profiles-file manager, the skin manager and the start-up load of the
-    // stored users come first here, in that order, once they are built.
+    // The profiles-file manager and the start-up load of the stored users join
+    // the skin manager here, in that order, once they are built.
+    skinManager_ = std::make_unique<SkinManager>(*filesystem_, eventThread_, workDirectory_,
+                                                 netQueue_, tasks_, services.skins);
     gameVersionManager_ = std::make_unique<GameVersionManager>(*filesystem_, workDirectory_,
                                                                *netQueue_, services.gameVersions);
     javaGameController_ = std::make_unique<JavaGameController>(*gameVersionManager_, *filesystem_,

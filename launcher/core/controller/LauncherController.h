@@ -31,6 +31,7 @@
 #include "launcher/core/model/ControllerResults.h"
 #include "launcher/core/model/GameVersions.h"
 #include "launcher/core/model/Skins.h"
+#include "launcher/core/controller/SkinManager.h"
 #include "launcher/core/utils/eventthread/EventThread.h"
 
 #include <chrono>
@@ -61,6 +62,7 @@ struct ProductReleaseSelection {
 struct ControllerServiceSettings {
     vantor::net::NetQueueSettings netQueue;
     GameVersionManagerSettings gameVersions;
+    SkinManagerSettings skins;
 };
 
 class LauncherController {
@@ -122,6 +124,7 @@ public:
     ConfigurationStore& configurationStore() { return configurationStore_; }
     GameVersionManager* gameVersionManager() { return gameVersionManager_.get(); }
     JavaGameController* javaGameController() { return javaGameController_.get(); }
+    SkinManager* skinManager() { return skinManager_.get(); }
     const std::optional<ProductReleaseSelection>& productReleaseSelection() const {
         return productReleaseSelection_;
     }
@@ -209,6 +212,7 @@ private:
     ConfigurationStore configurationStore_;
     std::unique_ptr<GameVersionManager> gameVersionManager_;
     std::unique_ptr<JavaGameController> javaGameController_;
+    std::unique_ptr<SkinManager> skinManager_;
     std::mutex accountMutex_;
     std::optional<ProductReleaseSelection> productReleaseSelection_;
     XalWebViewFactoryHook xalWebViewFactoryHook_;

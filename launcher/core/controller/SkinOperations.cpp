@@ -1,31 +1,58 @@
 // Skins and capes of the Java game.
 
 #include "launcher/core/controller/LauncherController.h"
-#include "launcher/core/controller/UnbuiltOperation.h"
 
 namespace controller {
 
+namespace {
+
+constexpr const char* kNoSkinManager = "No skin manager";
+
+template <typename T>
+std::future<MethodResult<T>> readyFailure(const char* text) {
+    std::promise<MethodResult<T>> result;
+    result.set_value(MethodResult<T>::failure(text));
+    return result.get_future();
+}
+
+}  // namespace
+
 std::future<MethodResult<tarvelund_java::Capes>> LauncherController::getCapes(
-    const ProfileParams& /*params*/) {
-    return unbuiltAsyncOperation<tarvelund_java::Capes>("getCapes");
+    const ProfileParams& params) {
+    if (!skinManager_) {
+        return readyFailure<tarvelund_java::Capes>(kNoSkinManager);
+    }
+    return skinManager_->getCapes(params.profileId);
 }
 
 MethodResult<model::tarvelund_java::Skin> LauncherController::saveSkin(
-    const SkinOnlyParams& /*params*/) {
-    return unbuiltOperation<model::tarvelund_java::Skin>("saveSkin");
+    const SkinOnlyParams& params) {
+    if (!skinManager_) {
+        return MethodResult<model::tarvelund_java::Skin>::failure(kNoSkinManager);
+    }
+    return skinManager_->addCustomSkin(params.skin);
 }
 
-MethodResult<void> LauncherController::deleteSkin(const SkinIdParams& /*params*/) {
-    return unbuiltOperation<void>("deleteSkin");
+MethodResult<void> LauncherController::deleteSkin(const SkinIdParams& params) {
+    if (!skinManager_) {
+        return MethodResult<void>::failure(kNoSkinManager);
+    }
+    return skinManager_->deleteCustomSkin(params.id);
 }
 
 std::future<MethodResult<model::tarvelund_java::Skin>> LauncherController::getActiveSkin(
-    const ProfileParams& /*params*/) {
-    return unbuiltAsyncOperation<model::tarvelund_java::Skin>("getActiveSkin");
+    const ProfileParams& params) {
+    if (!skinManager_) {
+        return readyFailure<model::tarvelund_java::Skin>(kNoSkinManager);
+    }
+    return skinManager_->getActiveSkin(params.profileId);
 }
 
-std::future<MethodResult<void>> LauncherController::activateSkin(const SkinParams& /*params*/) {
-    return unbuiltAsyncOperation<void>("activateSkin");
+std::future<MethodResult<void>> LauncherController::activateSkin(const SkinParams& params) {
+    if (!skinManager_) {
+        return readyFailure<void>(kNoSkinManager);
+    }
+    return skinManager_->activateSkin(params.skin, params.profileId);
 }
 
 }  // namespace controller

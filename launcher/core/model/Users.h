@@ -50,6 +50,10 @@ struct User : reflection::ReflectedStruct {
     bool keepLoggedIn = false;
     // Never read from or written to JSON.
     std::optional<IPSecurityState> ipSecurityState;
+
+    // Selects the profile of that id, or the only profile when the id is
+    // empty; an id the user has no profile of is reported and selects none.
+    void setSelectedProfileId(const std::string& profileId);
 };
 
 struct Users : reflection::ReflectedStruct {

@@ -127,4 +127,4 @@ private:
     ::sentry::SentryEventMessage(static_cast<int>(::logging::LogLevel::level), __FILE__, \
                                  sizeof(__FILE__) - 1, __LINE__)
 
-#include "common/src/utils/sentry/SentryLogSites.h"
+#include "common/src/utils/logging/SentryLogSites.h"

@@ -20,7 +20,7 @@
 #include "common/src/utils/sentry/SentryBlacklist.h"
 #include "common/src/utils/sentry/SentryClock.h"
 #include "common/src/utils/sentry/SentryDsn.h"
-#include "common/src/utils/sentry/SentryLogSites.h"
+#include "common/src/utils/logging/SentryLogSites.h"
 #include "common/src/utils/sentry/SentryRecords.h"
 #include "common/src/utils/tables/SharedConstants.h"
 

@@ -2,7 +2,8 @@
 
 #include "common/src/utils/tables/SharedConstants.h"
 
-#include <openssl/evp.h>
+#include "common/src/utils/encoding/Base64.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -86,13 +87,7 @@ std::string PngImage::png() const {
 }
 
 std::string PngImage::dataUrl() const {
-    std::string file = png();
-    std::string base64(4 * ((file.size() + 2) / 3) + 1, '\0');
-    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
-                                  reinterpret_cast<const unsigned char*>(file.data()),
-                                  static_cast<int>(file.size()));
-    base64.resize(static_cast<std::size_t>(written));
-    return std::string(kImageDataPrefix) + base64;
+    return std::string(kImageDataPrefix) + encoding::encodeBase64(png());
 }
 
 }  // namespace tables

@@ -1,0 +1,32 @@
+#include "tests/launcher/core/controller/ControllerFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class SkinMethodsTest : public testing_support::ControllerTest {};
+
+TEST_F(SkinMethodsTest, TheJavaLauncherSavesAndDeletesSkinsThroughItsTable) {
+    makeController(controller::launcherTypeJava, true);
+    auto saved = call("saveSkin", R"({"skin": {"skinImage": "data:image/png;base64,AAAA"}})");
+    ASSERT_FALSE(saved.failed()) << *saved.error();
+    EXPECT_NE(saved.value()->find("\"skin_1\""), std::string::npos) << *saved.value();
+
+    auto missing = call("deleteSkin", R"({"id": "other"})");
+    ASSERT_TRUE(missing.failed());
+    EXPECT_EQ(*missing.error(), "Can't delete custom skin 'other', it doesn't exist");
+
+    auto capes = call("getCapes", R"({"profileId": ""})");
+    EXPECT_EQ(*capes.error(), "Profile id was empty");
+
+    // The controller's teardown writes the pending change.
+    controller.reset();
+    std::ifstream in(std::filesystem::path(workDirectory.nativeString()) / "launcher_skins.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("skin_1"), std::string::npos);
+}
+
+}  // namespace
