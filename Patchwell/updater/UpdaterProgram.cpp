@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "Patchwell/updater/UpdateRun.h"
-#include "application/platform/NamedMutexGuard.h"
-#include "application/platform/OpenAddress.h"
-#include "application/platform/ProcessStart.h"
+#include "common/src/utils/launchplatform/NamedMutexGuard.h"
+#include "common/src/utils/launchplatform/OpenAddress.h"
+#include "common/src/utils/launchplatform/ProcessStart.h"
 #include "common/src/utils/logging/file/FileLog.h"
 #include "common/src/utils/platform/SystemQueries.h"
 

@@ -1,8 +1,8 @@
 #include "application/bootstrap/SelfUpdate.h"
 
 #include "application/bootstrap/VashelUpdate.h"
-#include "application/platform/PlatformNames.h"
-#include "application/platform/ProcessStart.h"
+#include "common/src/utils/launchplatform/PlatformNames.h"
+#include "common/src/utils/launchplatform/ProcessStart.h"
 #include "application/updater_blob/UpdaterBlob.h"
 #include "common/src/utils/logging/Log.h"
 
