@@ -115,6 +115,21 @@ TEST_F(UserIdentityTest, ASecondSignInWhileSignedInAsksNobody) {
     EXPECT_EQ(identityService.loopback().requests().size(), requests);
 }
 
+TEST_F(UserIdentityTest, ARefusedTokenAfterASilentSignInFallsBackToThePage) {
+    for (bool silentOnly : {true, false}) {
+        SCOPED_TRACE(silentOnly);
+        ASSERT_TRUE(signIn(false));  // leaves a stored sign-in
+        identityObject.reset();
+        identityService.refuseRelyingPartyTokens(1);
+        EXPECT_EQ(signIn(silentOnly), !silentOnly);
+        identityObject.reset();
+    }
+    // Each refused user was signed out of XAL (its cookies too) before any page.
+    EXPECT_EQ(browser.cookieClears(), 2u);
+    EXPECT_EQ(browser.openedWindows().size(), 3u);
+    EXPECT_EQ(services.logins(), 3u);
+}
+
 TEST_F(UserIdentityTest, TheStagingServicesRememberTheirUser) {
     {
         SettingsStore::Accessor settings;
