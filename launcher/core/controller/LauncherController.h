@@ -32,6 +32,7 @@
 #include "launcher/core/model/GameVersions.h"
 #include "launcher/core/model/Skins.h"
 #include "launcher/core/controller/SkinManager.h"
+#include "launcher/core/utils/KeyValueStore.h"
 #include "launcher/core/utils/eventthread/EventThread.h"
 
 #include <chrono>
@@ -63,6 +64,8 @@ struct ControllerServiceSettings {
     vantor::net::NetQueueSettings netQueue;
     GameVersionManagerSettings gameVersions;
     SkinManagerSettings skins;
+    // Quiet time after the pages' last state change before it is written.
+    std::chrono::steady_clock::duration interfaceStateSaveDelay = std::chrono::seconds(5);
 };
 
 class LauncherController {
@@ -209,6 +212,7 @@ private:
     ShowLogHook showLogHook_;
     CloseMainWindowHook closeMainWindowHook_;
     DeleteAllCookiesHook deleteAllCookiesHook_;
+    std::optional<KeyValueStore> interfaceState_;
     ConfigurationStore configurationStore_;
     std::unique_ptr<GameVersionManager> gameVersionManager_;
     std::unique_ptr<JavaGameController> javaGameController_;
