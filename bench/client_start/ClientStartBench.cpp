@@ -194,7 +194,9 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        vantor::test::LoopbackService service;
+        vantor::test::LoopbackOptions options;
+        options.tcpNoDelay = true;
+        vantor::test::LoopbackService service(options);
         const Content content = publish(service, assets, libraries, megabytes << 20);
         const double install = launch(service, content, work);
         const std::size_t requestsAfterInstall = service.requests().size();

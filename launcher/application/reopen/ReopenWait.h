@@ -34,8 +34,10 @@ public:
     void stop();
     bool listening() const;
 
-private:
+    // The platform's listener state (defined by each platform's source).
     struct Platform;
+
+private:
     std::unique_ptr<Platform> platform_;
 };
 

@@ -374,6 +374,9 @@ TEST_F(CoreLibraryTest, AChildProcessBuildsOnlyTheTable) {
 }
 
 TEST_F(CoreLibraryTest, TheProductCoreWithoutABrowserShellSaysSo) {
+    if (VANTOR_PRODUCT_CORE_HAS_SHELL) {
+        GTEST_SKIP() << "this build's core has its browser shell";
+    }
     Driver driver(
         {VANTOR_PRODUCT_CORE_LIBRARY, "--type", "quellmar", "--run", work.string(), "", ""}, env());
     EXPECT_EQ(driver.wait(), 3);
