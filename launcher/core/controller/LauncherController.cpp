@@ -104,8 +104,11 @@ void LauncherController::initConstants() {
 }
 
 void LauncherController::createJavaGroup(const ControllerServiceSettings& services) {
-    // The profiles-file manager and the start-up load of the stored users join
-    // the skin manager here, in that order, once they are built.
+    // The start-up load of the stored users joins after the skin manager once
+    // it is built.
+    preferencesManager_ = std::make_unique<PreferencesManager>(*filesystem_, eventThread_,
+                                                               workDirectory_, configurationStore_,
+                                                               configuration_, services.profiles);
     skinManager_ = std::make_unique<SkinManager>(*filesystem_, eventThread_, workDirectory_,
                                                  netQueue_, tasks_, services.skins);
     gameVersionManager_ = std::make_unique<GameVersionManager>(*filesystem_, workDirectory_,

@@ -26,12 +26,13 @@
 #include "launcher/core/controller/JavaRuntimeLocation.h"
 #include "launcher/core/controller/MethodResult.h"
 #include "launcher/core/controller/MethodTable.h"
+#include "launcher/core/controller/PreferencesManager.h"
+#include "launcher/core/controller/SkinManager.h"
 #include "launcher/core/controller/TaskRunner.h"
 #include "launcher/core/model/ControllerParams.h"
 #include "launcher/core/model/ControllerResults.h"
 #include "launcher/core/model/GameVersions.h"
 #include "launcher/core/model/Skins.h"
-#include "launcher/core/controller/SkinManager.h"
 #include "launcher/core/utils/KeyValueStore.h"
 #include "launcher/core/utils/eventthread/EventThread.h"
 
@@ -64,6 +65,7 @@ struct ControllerServiceSettings {
     vantor::net::NetQueueSettings netQueue;
     GameVersionManagerSettings gameVersions;
     SkinManagerSettings skins;
+    PreferencesManagerSettings profiles;
     // Quiet time after the pages' last state change before it is written.
     std::chrono::steady_clock::duration interfaceStateSaveDelay = std::chrono::seconds(5);
 };
@@ -128,6 +130,7 @@ public:
     GameVersionManager* gameVersionManager() { return gameVersionManager_.get(); }
     JavaGameController* javaGameController() { return javaGameController_.get(); }
     SkinManager* skinManager() { return skinManager_.get(); }
+    PreferencesManager* preferencesManager() { return preferencesManager_.get(); }
     const std::optional<ProductReleaseSelection>& productReleaseSelection() const {
         return productReleaseSelection_;
     }
@@ -197,6 +200,11 @@ private:
     // The silent form of xalSignIn, which the initial sign-in runs.
     std::future<MethodResult<XalUserResult>> xalSignInSilently();
     void stopWork() noexcept;
+    // The second game's own launcher's executable, from the user's registry;
+    // nothing when it was never installed or was removed.
+    std::optional<vantor::filesystem::path> findQuellmarLauncher();
+    // Whether the executable found is there.
+    bool quellmarLauncherIsInstalled(const std::optional<vantor::filesystem::path>& executable);
 
     // Declaration order is construction order; destruction runs up the list
     // after stopWork.
@@ -214,6 +222,7 @@ private:
     DeleteAllCookiesHook deleteAllCookiesHook_;
     std::optional<KeyValueStore> interfaceState_;
     ConfigurationStore configurationStore_;
+    std::unique_ptr<PreferencesManager> preferencesManager_;
     std::unique_ptr<GameVersionManager> gameVersionManager_;
     std::unique_ptr<JavaGameController> javaGameController_;
     std::unique_ptr<SkinManager> skinManager_;

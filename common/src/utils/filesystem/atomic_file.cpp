@@ -5,11 +5,17 @@
 namespace vantor::filesystem {
 namespace {
 
-path temporaryBeside(const path& target, std::string_view suffix) {
-    if (target.components().empty() || suffix.empty()) {
+path temporaryBeside(const path& target, const atomic_write_options& options) {
+    if (target.components().empty()) {
         return path();
     }
-    return target.parent_path() / (target.filename() + std::string(suffix));
+    if (!options.temporary_name.empty()) {
+        return target.parent_path() / std::string(options.temporary_name);
+    }
+    if (options.temporary_suffix.empty()) {
+        return path();
+    }
+    return target.parent_path() / (target.filename() + std::string(options.temporary_suffix));
 }
 
 }  // namespace
@@ -17,7 +23,7 @@ path temporaryBeside(const path& target, std::string_view suffix) {
 atomic_file::atomic_file(base_filesystem& fs, path target, const atomic_write_options& options)
     : fs_(fs),
       target_(std::move(target)),
-      temporary_(temporaryBeside(target_, options.temporary_suffix)),
+      temporary_(temporaryBeside(target_, options)),
       textMode_(options.text_mode) {}
 
 atomic_file::~atomic_file() {

@@ -49,6 +49,9 @@ struct atomic_write_options {
     // Appended to the target's file name for the temporary file beside it.
     // Files whose format names their own suffix ("_tmp", ".unpacking") pass it.
     std::string_view temporary_suffix = ".tmp";
+    // A whole file name beside the target in place of "<name><suffix>", for
+    // formats whose temporary file has a name of its own.
+    std::string_view temporary_name = {};
     // Text mode ("w" instead of "wb"): on Windows each "\n" is written as
     // "\r\n", as load_file reads it back.
     bool text_mode = false;

@@ -47,6 +47,17 @@ TEST_F(AtomicFileTest, TheTemporaryFileTakesTheGivenSuffix) {
     EXPECT_FALSE(temp.has(temp / "cache_tmp"));
 }
 
+TEST_F(AtomicFileTest, ANamedTemporaryFileReplacesTheSuffix) {
+    path target = temp.write("profiles.json", "old");
+    atomic_file file(fs, target, {.temporary_name = "profiles_tmp.json"});
+    EXPECT_EQ(file.temporary(), temp / "profiles_tmp.json");
+    ASSERT_TRUE(file.open(ec)) << ec.message();
+    ASSERT_TRUE(file.write("new", ec));
+    ASSERT_TRUE(file.commit(ec)) << ec.message();
+    EXPECT_EQ(temp.read(target), "new");
+    EXPECT_FALSE(temp.has(temp / "profiles_tmp.json"));
+}
+
 TEST_F(AtomicFileTest, TextModeWritesLineEndsThatLoadFileReadsBack) {
     EXPECT_TRUE(fs.write_file_atomic(temp / "lines", "a\nb\n", ec, {.text_mode = true}));
     EXPECT_EQ(temp.read(temp / "lines"), "a\nb\n");
