@@ -62,8 +62,9 @@ LauncherController::LauncherController(vantor::filesystem::base_filesystem* file
     try {
         initConstants();
         eventThread_.start();
-        // The interface state store ("launcher_ui_state.json", saved 5 s after
-        // the last change on the event thread) joins here once it is built.
+        interfaceState_.emplace(*filesystem_, eventThread_.context(),
+                                workDirectory_ / "launcher_ui_state.json",
+                                services.interfaceStateSaveDelay);
         if (servesJavaGame(launcherType_)) {
             createJavaGroup(services);
         }

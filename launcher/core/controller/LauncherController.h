@@ -33,6 +33,7 @@
 #include "launcher/core/model/ControllerResults.h"
 #include "launcher/core/model/GameVersions.h"
 #include "launcher/core/model/Skins.h"
+#include "launcher/core/utils/KeyValueStore.h"
 #include "launcher/core/utils/eventthread/EventThread.h"
 
 #include <chrono>
@@ -65,6 +66,8 @@ struct ControllerServiceSettings {
     GameVersionManagerSettings gameVersions;
     SkinManagerSettings skins;
     PreferencesManagerSettings profiles;
+    // Quiet time after the pages' last state change before it is written.
+    std::chrono::steady_clock::duration interfaceStateSaveDelay = std::chrono::seconds(5);
 };
 
 class LauncherController {
@@ -217,6 +220,7 @@ private:
     ShowLogHook showLogHook_;
     CloseMainWindowHook closeMainWindowHook_;
     DeleteAllCookiesHook deleteAllCookiesHook_;
+    std::optional<KeyValueStore> interfaceState_;
     ConfigurationStore configurationStore_;
     std::unique_ptr<PreferencesManager> preferencesManager_;
     std::unique_ptr<GameVersionManager> gameVersionManager_;

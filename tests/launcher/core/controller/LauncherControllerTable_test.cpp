@@ -109,7 +109,6 @@ TEST_F(ControllerTableTest, OperationsNotInThisBuildFailWithTheirName) {
         const char* parameters;
     };
     const Case cases[] = {
-        {"getStore", R"({"key": "k"})"},                     // synchronous with a result
         {"dumpState", "{}"},                                 // synchronous without parameters
         {"xalSignIn", "{}"},                                 // asynchronous with a result
         {"installProduct", R"({"productId": "quellmar"})"},  // asynchronous without one
