@@ -62,3 +62,30 @@ add_library(vantor_lzmadec STATIC /usr/include/lzma/LzmaDec.c)
 target_include_directories(vantor_lzmadec SYSTEM PUBLIC /usr/include/lzma)
 target_compile_definitions(vantor_lzmadec PUBLIC _7ZIP_ST)
 set_target_properties(vantor_lzmadec PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The embedded browser: WebKitGTK 4.1 over GTK 3, and its web process
+# extension API (loaded into every web process).
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+find_program(VANTOR_XVFB Xvfb)
+# gmodule's flags export every symbol of an executable; WebKit's own library
+# code would then bind to our (sanitizer-instrumented) copies of inline
+# standard-library functions. Nothing here loads modules that need them.
+foreach(vantor_pkg PkgConfig::GLIB PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::WEBKIT_EXTENSION)
+  get_target_property(vantor_opts ${vantor_pkg} INTERFACE_LINK_OPTIONS)
+  if(vantor_opts)
+    list(REMOVE_ITEM vantor_opts "-Wl,--export-dynamic")
+    set_target_properties(${vantor_pkg} PROPERTIES INTERFACE_LINK_OPTIONS "${vantor_opts}")
+  endif()
+endforeach()
+
+add_library(vantor_glib INTERFACE)
+target_link_libraries(vantor_glib INTERFACE PkgConfig::GLIB)
+add_library(vantor_gtk INTERFACE)
+target_link_libraries(vantor_gtk INTERFACE PkgConfig::GTK3)
+add_library(vantor_webkit INTERFACE)
+target_link_libraries(vantor_webkit INTERFACE PkgConfig::WEBKIT PkgConfig::GTK3)
+add_library(vantor_webkit_extension INTERFACE)
+target_link_libraries(vantor_webkit_extension INTERFACE PkgConfig::WEBKIT_EXTENSION)

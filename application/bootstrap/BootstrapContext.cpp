@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "application/bootstrap/BootstrapBuildInfo.h"
-#include "application/platform/ExecutablePath.h"
-#include "application/platform/PrivateFolder.h"
-#include "application/platform/ProxySettings.h"
+#include "common/src/utils/launchplatform/ExecutablePath.h"
+#include "common/src/utils/launchplatform/PrivateFolder.h"
+#include "common/src/utils/launchplatform/ProxySettings.h"
 #include "common/src/reflection/JsonText.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/platform/SystemQueries.h"

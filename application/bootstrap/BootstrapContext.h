@@ -12,7 +12,7 @@
 
 #include <json/value.h>
 
-#include "application/platform/OsFacts.h"
+#include "common/src/utils/launchplatform/OsFacts.h"
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/path.h"
 

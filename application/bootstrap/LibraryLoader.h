@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "application/platform/DynamicLibrary.h"
+#include "common/src/utils/launchplatform/DynamicLibrary.h"
 #include "common/src/utils/filesystem/path.h"
 #include "common/src/utils/logging/LogHandle.h"
 

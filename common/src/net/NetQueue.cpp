@@ -62,9 +62,11 @@ void NetQueue::enqueue(std::shared_ptr<NetRequest> request) {
 }
 
 std::string NetQueue::hostOf(const std::string& url) {
-    static const std::regex hostPattern("https?://([^/:]+@)?([^/:]+).*");
+    // Never destroyed: a process-wide queue's worker (the error-report
+    // client's) may still finish a transfer while statics are torn down.
+    static const std::regex* const hostPattern = new std::regex("https?://([^/:]+@)?([^/:]+).*");
     std::smatch match;
-    if (!std::regex_match(url, match, hostPattern)) {
+    if (!std::regex_match(url, match, *hostPattern)) {
         return {};
     }
     return match[2].str();

@@ -38,7 +38,7 @@ private:
 // Decodes the whole source into the open output; the reason of a failure in error.
 bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input,
                 vantor::filesystem::atomic_file& output, const UnpackedContent& expected,
-                std::string& error) {
+                std::string& error, const std::function<void(std::uint64_t)>& onWritten) {
     Sha1 digest;
     std::uint64_t written = 0;
     std::error_code ec;
@@ -50,7 +50,16 @@ bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input,
             return false;
         }
         digest.update(block);
-        return block.empty() || output.write(block, ec);
+        if (block.empty()) {
+            return true;
+        }
+        if (!output.write(block, ec)) {
+            return false;
+        }
+        if (onWritten) {
+            onWritten(block.size());
+        }
+        return true;
     });
     std::string chunk;
     for (;;) {
@@ -80,7 +89,7 @@ bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input,
 
 bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs, const path& source,
                       const path& destination, const UnpackedContent& expected,
-                      std::string& error) {
+                      std::string& error, const std::function<void(std::uint64_t)>& onWritten) {
     error.clear();
     std::error_code ec;
     OpenFile input(fs, source, "rb", ec);
@@ -90,7 +99,7 @@ bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs, const path& sourc
         vantor::filesystem::atomic_file output(fs, destination, {.temporary_suffix = ".unpacking"});
         if (!output.open(ec)) {
             error = "cannot create the unpacked file: " + ec.message();
-        } else if (decodeInto(fs, input, output, expected, error) &&
+        } else if (decodeInto(fs, input, output, expected, error, onWritten) &&
                    commit_into_place(fs, output, expected.executable, error)) {
             return true;
         }

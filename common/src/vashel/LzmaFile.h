@@ -3,6 +3,7 @@
 // destination at a time.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@ using UnpackedContent = ExpectedContent;
 bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs,
                       const vantor::filesystem::path& source,
                       const vantor::filesystem::path& destination, const UnpackedContent& expected,
-                      std::string& error);
+                      std::string& error,
+                      const std::function<void(std::uint64_t bytes)>& onWritten = {});
 
 }  // namespace vashel

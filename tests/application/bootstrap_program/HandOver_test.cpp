@@ -129,7 +129,8 @@ TEST_F(HandOver, CleanRefusesAProductLibraryThatHoldsTheUsersFolders) {
         SCOPED_TRACE(folder);
         BootstrapTree::writeFile(tree.workFolder() / "launcher_settings.json",
                                  R"({"productLibraryDir": ")" + folder + R"("})");
-        EXPECT_EQ(tree.run({"--clean"}).exitCode, 0);
+        const auto run = tree.run({"--clean"});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
         EXPECT_THAT(log(), HasSubstr("Failed to remove product library"));
         EXPECT_TRUE(fs::exists(tree.workFolder() / "launcher_settings.json"));
         EXPECT_TRUE(fs::exists(tree.path("afile")));

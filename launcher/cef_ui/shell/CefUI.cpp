@@ -1,0 +1,94 @@
+#include "launcher/cef_ui/shell/CefUI.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/src/utils/logging/Log.h"
+#include "launcher/cef_ui/shell/LauncherApp.h"
+#include "launcher/cef_ui/shell/RootWindowManager.h"
+
+#ifndef VANTOR_DEBUG_ACCESS_CODE
+#define VANTOR_DEBUG_ACCESS_CODE ""
+#endif
+
+namespace ui {
+
+CefUI::CefUI(vantor::filesystem::base_filesystem& fs, int, char**, Options options)
+    : commandLine_(CefCommandLine::CreateCommandLine()), fs_(fs), options_(std::move(options)) {
+    commandLine_->InitFromProcess();
+    processType_ = getProcessType(*commandLine_);
+}
+
+CefUI::~CefUI() {
+    commandLine_.reset();
+    mainMessageLoop_.reset();
+    if (mainContext_) {
+        mainContext_->Shutdown();
+        mainContext_.reset();
+    }
+}
+
+CefSettings CefUI::browserSettings(const char* accessCode, const std::string& extensionsDir) {
+    CefSettings settings;
+    settings.no_sandbox = 1;
+    // Without a build-time code (release builds carry none) the switches
+    // stay off whatever the variable says.
+    const char* expected = VANTOR_DEBUG_ACCESS_CODE;
+    bool unlocked =
+        accessCode != nullptr && expected[0] != '\0' && std::strcmp(accessCode, expected) == 0;
+    settings.command_line_args_disabled = unlocked ? 0 : 1;
+    settings.web_extensions_directory = extensionsDir;
+    return settings;
+}
+
+std::int32_t CefUI::initialize(std::shared_ptr<controller::LauncherController> controller) {
+    std::shared_ptr<client::ShellController> shell =
+        options_.adapter ? options_.adapter(std::move(controller)) : nullptr;
+    CefRefPtr<CefApp> application;
+    if (processType_ == ProcessType::Browser) {
+        if (!shell) {
+            LOG_ERROR(startup) << "The browser shell has no controller.";
+            return 1;
+        }
+        application = std::make_shared<client::LauncherAppBrowser>(*shell, fs_);
+    } else {
+        application = std::make_shared<client::LauncherAppOther>(fs_);
+    }
+    int result = CefExecuteProcess(mainArgs_, application, nullptr);
+    if (result >= 0) {
+        auto type = static_cast<int>(processType_);
+        LOG_DEBUG(startup) << "args: " << commandLine_->GetCommandLineString();
+        LOG_BREADCRUMB(Error, startup)
+            << "Failed to execute process. Process type " << type << ", exit code " << result;
+        REPORT_EVENT(Error) << "Failed to execute process (type " << type << ")";
+        return result;
+    }
+    mainContext_ = std::make_unique<client::MainContext>(shell, fs_, options_.opener);
+    CefSettings settings =
+        browserSettings(std::getenv("VANILJSAS"), options_.webExtensionsDirectory);
+    mainMessageLoop_ = std::make_unique<client::MainMessageLoop>();
+    mainContext_->Initialize(mainArgs_, settings, application, nullptr);
+    return 0;
+}
+
+std::int32_t CefUI::run() {
+    if (!mainContext_) {
+        return 0;
+    }
+    showMainWindow();
+    if (mainContext_->GetRootWindowManager() != nullptr && mainMessageLoop_) {
+        mainMessageLoop_->Run();
+    }
+    return 0;
+}
+
+void CefUI::showMainWindow() {
+    if (!mainContext_) {
+        return;
+    }
+    if (client::RootWindowManager* manager = mainContext_->GetRootWindowManager()) {
+        manager->CreateMainWindow();
+    }
+}
+
+}  // namespace ui

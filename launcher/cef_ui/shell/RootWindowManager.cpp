@@ -1,0 +1,235 @@
+#include "launcher/cef_ui/shell/RootWindowManager.h"
+
+#include <sstream>
+#include <thread>
+
+#include "common/src/utils/logging/Log.h"
+#include "launcher/cef_ui/shell/MainMessageLoop.h"
+#include "launcher/cef_ui/shell/PlacementStore.h"
+#include "launcher/cef_ui/shell/RootWindowGtk.h"
+
+namespace client {
+
+// A log window's feed of its game's output; made when its page registers as
+// a log listener (the log window feed).
+class LogWindow {
+public:
+    virtual ~LogWindow() = default;
+};
+
+namespace {
+
+bool onUiThread() {
+    MainMessageLoop* loop = MainMessageLoop::Get();
+    return loop != nullptr && loop->RunsTasksOnCurrentThread();
+}
+
+std::string threadNumber() {
+    std::ostringstream out;
+    out << std::hash<std::thread::id>()(std::this_thread::get_id());
+    return out.str();
+}
+
+class ClientRequestContextHandler final : public CefRequestContextHandler {};
+
+}  // namespace
+
+RootWindowManager::RootWindowManager(std::int32_t launcherType) : launcherType_(launcherType) {}
+
+RootWindowManager::~RootWindowManager() {
+    *alive_ = false;
+    allWindowsGone_ = nullptr;
+    sharedRequestContext_.reset();
+    allWindows_.clear();
+    logWindows_.clear();
+    mainWindow_.reset();
+}
+
+std::string RootWindowManager::mainWindowAddress(std::int32_t launcherType) {
+    switch (launcherType) {
+        case 0:
+            return "vantor://java-launcher/index.html";
+        case 1:
+            return "vantor://quellmar-launcher/index.html";
+        case 2:
+            return "vantor://launcher/index.html";
+        default:
+            return {};
+    }
+}
+
+bool RootWindowManager::onUiThreadOrPost(std::function<void()> work, bool log) {
+    if (onUiThread()) {
+        return true;
+    }
+    if (log) {
+        LOG_DEBUG(startup) << "Not on main thread: " << threadNumber();
+    }
+    std::weak_ptr<bool> alive = alive_;
+    if (MainMessageLoop* loop = MainMessageLoop::Get()) {
+        loop->PostClosure([alive, work] {
+            auto living = alive.lock();
+            if (living && *living) {
+                work();
+            }
+        });
+    }
+    return false;
+}
+
+void RootWindowManager::CreateMainWindow() {
+    if (!onUiThreadOrPost([this] { CreateMainWindow(); }, true)) {
+        return;
+    }
+    if (mainWindow_) {
+        mainWindow_->Show(0);
+        return;
+    }
+    WindowPlacement placement = LoadWindowPlacement(WindowKind::Main, launcherType_);
+    mainWindow_ = OpenRootWindow(placement, mainWindowAddress(launcherType_));
+    LOG_INFO(startup) << "Main window has been opened: " << mainWindow_.get();
+}
+
+void RootWindowManager::CreateLogWindow(std::uint32_t instanceId) {
+    if (!onUiThreadOrPost([this, instanceId] { CreateLogWindow(instanceId); }, true)) {
+        return;
+    }
+    std::string address = "vantor://log/index.html?token=" + std::to_string(instanceId);
+    WindowPlacement placement = LoadWindowPlacement(WindowKind::Log, launcherType_);
+    RootWindowRef window = OpenRootWindow(placement, address);
+    logWindows_[window.get()] = nullptr;
+    LOG_INFO(startup) << "A log window has been opened: " << window.get() << " for instanceId "
+                      << instanceId;
+}
+
+void RootWindowManager::CloseMainWindow() {
+    if (!onUiThreadOrPost([this] { CloseMainWindow(); }, true)) {
+        return;
+    }
+    if (mainWindow_) {
+        mainWindow_->Close(false);
+    }
+}
+
+void RootWindowManager::CloseAllWindows(bool force) {
+    if (!onUiThreadOrPost([this, force] { CloseAllWindows(force); }, false)) {
+        return;
+    }
+    // Closing may destroy windows at once and change the set.
+    std::vector<RootWindowRef> windows(allWindows_.begin(), allWindows_.end());
+    for (const auto& window : windows) {
+        window->Close(force);
+    }
+}
+
+RootWindowRef RootWindowManager::CreateXalLoginWindow(const std::string& address) {
+    auto open = [this, address] {
+        WindowPlacement placement = LoadWindowPlacement(WindowKind::XalLogin, launcherType_);
+        return OpenRootWindow(placement, address);
+    };
+    if (onUiThread()) {
+        return open();
+    }
+    auto promise = std::make_shared<std::promise<RootWindowRef>>();
+    std::future<RootWindowRef> answer = promise->get_future();
+    std::weak_ptr<bool> alive = alive_;
+    MainMessageLoop* loop = MainMessageLoop::Get();
+    // A task that never runs (the loop has quit) breaks the promise when it
+    // is dropped, so the caller is not left waiting.
+    bool posted = loop != nullptr && loop->PostClosure([alive, promise, open] {
+        auto living = alive.lock();
+        promise->set_value(living && *living ? open() : nullptr);
+    });
+    if (!posted) {
+        return nullptr;
+    }
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return nullptr;
+    }
+}
+
+RootWindowRef RootWindowManager::OpenRootWindow(const WindowPlacement& placement,
+                                                const std::string& address) {
+    CefBrowserSettings settings;
+    auto window = RootWindowGtk::Create(launcherType_);
+    window->Init(this, true, placement, settings, address);
+    TrackWindow(window);
+    return window;
+}
+
+void RootWindowManager::TrackWindow(RootWindowRef window) {
+    if (!onUiThreadOrPost([this, window] { TrackWindow(window); }, false)) {
+        return;
+    }
+    allWindows_.insert(window);
+}
+
+RootWindowRef RootWindowManager::FindWindowForBrowser(int browserIdentifier) const {
+    for (const auto& window : allWindows_) {
+        CefRefPtr<CefBrowser> browser = window->GetBrowser();
+        if (browser && browser->GetIdentifier() == browserIdentifier) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+void RootWindowManager::SetAllWindowsGoneCallback(std::function<void()> callback) {
+    allWindowsGone_ = std::move(callback);
+}
+
+void RootWindowManager::DeleteAllCookies() {
+    LOG_DEBUG(startup) << "Deleting all cookies from global DefaultCookieManager";
+    if (auto manager = CefRequestContext::GetGlobalContext()->GetDefaultCookieManager(nullptr)) {
+        manager->DeleteCookies("", "", nullptr);
+    }
+}
+
+CefRefPtr<CefRequestContext> RootWindowManager::GetRequestContext(RootWindow*) {
+    if (!sharedRequestContext_) {
+        sharedRequestContext_ = CefRequestContext::CreateContext(
+            CefRequestContext::GetGlobalContext(), std::make_shared<ClientRequestContextHandler>());
+    }
+    return sharedRequestContext_;
+}
+
+void RootWindowManager::OnExit(RootWindow*) {
+    CloseAllWindows(false);
+}
+
+void RootWindowManager::OnRootWindowDestroyed(RootWindow* window) {
+    RootWindowRef held;
+    for (const auto& tracked : allWindows_) {
+        if (tracked.get() == window) {
+            held = tracked;
+            break;
+        }
+    }
+    if (!held) {
+        LOG_BREADCRUMB(Error, startup) << "An untracked window has been closed: " << window;
+        REPORT_EVENT(Error) << "An untracked window was been closed";
+        return;
+    }
+    allWindows_.erase(held);
+    auto log = logWindows_.find(window);
+    if (log != logWindows_.end()) {
+        LOG_INFO(startup) << "A log window has been closed: " << window;
+        logWindows_.erase(log);
+    } else if (mainWindow_.get() == window) {
+        LOG_INFO(startup) << "Main window has been closed: " << window;
+        mainWindow_.reset();
+    } else {
+        LOG_INFO(startup) << "A window has been closed: " << window;
+    }
+    if (allWindows_.empty()) {
+        LOG_INFO(startup) << "All windows are gone.";
+        if (allWindowsGone_) {
+            LOG_INFO(startup) << "Checking if we can close the application...";
+            allWindowsGone_();
+        }
+    }
+}
+
+}  // namespace client

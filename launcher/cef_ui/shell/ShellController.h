@@ -1,0 +1,61 @@
+#pragma once
+// What the browser shell needs of the launcher controller, so the shell can
+// be built and tested apart from the controller; the core's UI factory
+// adapts the real controller to it. The controller outlives every shell
+// object holding it (all share it).
+//
+// Threads: the getters from any thread; the setters and onUiInitialized on
+// the UI thread during the main context's initialisation. The callbacks
+// handed in may be called from any thread (they switch threads themselves),
+// except where said.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/src/utils/filesystem/base_filesystem.h"
+#include "common/src/utils/filesystem/path.h"
+
+namespace client {
+
+// The Java game's side, for launcher types 0 and 2: owned by the main context.
+class GameSession {
+public:
+    virtual ~GameSession() = default;
+    // True when no Java game runs or is starting. UI thread.
+    virtual bool isIdle() = 0;
+    // Run when a game ends and the launcher is not shown again / is shown
+    // again (any thread).
+    virtual void setShutdownCheckCallback(std::function<void()> callback) = 0;
+    virtual void setShowMainWindowCallback(std::function<void()> callback) = 0;
+};
+
+class ShellController {
+public:
+    using ExtractFileCallback = std::function<std::optional<std::string>(
+        const std::string& entryName, const vantor::filesystem::path& target)>;
+
+    virtual ~ShellController() = default;
+
+    // 0 Java game, 1 second game, 2 unified.
+    virtual std::int32_t launcherType() const = 0;
+    virtual vantor::filesystem::path workDirectory() const = 0;
+    virtual std::optional<vantor::filesystem::path> lockDirectory() const = 0;
+
+    // Makes the Java game's session (launcher types 0 and 2) and hands the
+    // controller its launch-game callback bound to it.
+    virtual std::unique_ptr<GameSession> createGameSession(
+        vantor::filesystem::base_filesystem& fs) = 0;
+
+    virtual void setExtractFileCallback(ExtractFileCallback callback) = 0;
+    virtual void setShowLogCallback(std::function<void(std::uint32_t instanceId)> callback) = 0;
+    virtual void setCloseMainWindowCallback(std::function<void()> callback) = 0;
+    virtual void setClearCookiesCallback(std::function<void()> callback) = 0;
+
+    // The main context is up. UI thread.
+    virtual void onUiInitialized() = 0;
+};
+
+}  // namespace client

@@ -1,5 +1,0 @@
-#include "tests/application/platform/ChildPath.h"
-
-vantor::filesystem::path processChildPath() {
-    return vantor::filesystem::path::from_native(PROCESS_CHILD);
-}

@@ -1,0 +1,101 @@
+#pragma once
+// What the shell's tests share: a recording controller, a game session whose
+// idleness the test sets, captured log lines, private folders for the
+// registry layer and WebKit, and waits on the UI thread's main context.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/src/utils/filesystem/default_filesystem.h"
+#include "launcher/cef_ui/layer/CefBrowserExtras.h"
+#include "launcher/cef_ui/layer/TaskRuntime.h"
+#include "launcher/cef_ui/shell/CefUI.h"
+#include "launcher/cef_ui/shell/ShellController.h"
+
+namespace shell_test {
+
+class FakeGameSession final : public client::GameSession {
+public:
+    explicit FakeGameSession(std::shared_ptr<std::atomic<bool>> idle) : idle_(std::move(idle)) {}
+    bool isIdle() override { return *idle_; }
+    void setShutdownCheckCallback(std::function<void()> callback) override;
+    void setShowMainWindowCallback(std::function<void()> callback) override;
+
+private:
+    std::shared_ptr<std::atomic<bool>> idle_;
+};
+
+class TestShellController final : public client::ShellController {
+public:
+    std::int32_t type = 2;
+    std::filesystem::path work;
+    std::shared_ptr<std::atomic<bool>> gameIdle = std::make_shared<std::atomic<bool>>(true);
+    ExtractFileCallback extractFile;
+    std::function<void(std::uint32_t)> showLog;
+    std::function<void()> closeMainWindow;
+    std::function<void()> clearCookies;
+    std::function<void()> gameShutdownCheck;
+    std::function<void()> gameShowMainWindow;
+    bool uiInitialized = false;
+
+    std::int32_t launcherType() const override { return type; }
+    vantor::filesystem::path workDirectory() const override;
+    std::optional<vantor::filesystem::path> lockDirectory() const override { return std::nullopt; }
+    std::unique_ptr<client::GameSession> createGameSession(
+        vantor::filesystem::base_filesystem&) override;
+    void setExtractFileCallback(ExtractFileCallback callback) override {
+        extractFile = std::move(callback);
+    }
+    void setShowLogCallback(std::function<void(std::uint32_t)> callback) override {
+        showLog = std::move(callback);
+    }
+    void setCloseMainWindowCallback(std::function<void()> callback) override {
+        closeMainWindow = std::move(callback);
+    }
+    void setClearCookiesCallback(std::function<void()> callback) override {
+        clearCookies = std::move(callback);
+    }
+    void onUiInitialized() override { uiInitialized = true; }
+};
+
+// Lines the log wrote since the test began (any thread).
+std::vector<std::string> logLines();
+bool logContains(const std::string& text);
+void clearLog();
+
+// A test with a display, private folders and the log captured.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the process UI for the test controller and initialises it.
+    ui::CefUI& startUi(std::int32_t launcherType = 2);
+
+    // Runs the UI thread's main context until the condition holds; fails
+    // the test after a generous deadline (a failsafe, not a timing).
+    bool waitFor(const std::function<bool()>& condition, const char* what);
+    // Evaluates the script in the browser until it answers `expected`.
+    bool waitForScript(CefRefPtr<CefBrowser> browser, const std::string& script,
+                       const std::string& expected);
+    std::string evaluate(CefRefPtr<CefBrowser> browser, const std::string& script);
+    // One evaluation; none when it went unanswered.
+    std::optional<std::string> tryEvaluate(CefRefPtr<CefBrowser> browser,
+                                           const std::string& script);
+
+    std::filesystem::path folder;
+    std::shared_ptr<TestShellController> controller;
+    std::vector<std::string> opened;  // addresses handed to the desktop
+    std::mutex openedMutex;
+    std::unique_ptr<ui::CefUI> ui;
+};
+
+}  // namespace shell_test
