@@ -76,7 +76,8 @@ bool createChain(base_filesystem& fs, const path& p, std::error_code& ec) {
 bool base_filesystem::create_directories(const path& p, std::error_code& ec) {
     path normal;
     if (p.is_absolute()) {
-        normal = p.lexically_normal();
+        // A folder root is a folder that may need creating too.
+        normal = p.with_native_root().lexically_normal();
     } else {
         path current = current_path(ec);
         if (ec) {
@@ -167,7 +168,9 @@ path base_filesystem::canonical(const path& p, std::error_code& ec) {
     if (ec) {
         return path();
     }
-    path work = p.is_absolute() ? p : absolute(p, ec);
+    // A folder root is walked like any folder: it may be a link, and ".."
+    // may leave it.
+    path work = p.is_absolute() ? p.with_native_root() : absolute(p, ec);
     if (ec) {
         return path();
     }

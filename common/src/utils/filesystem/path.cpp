@@ -167,6 +167,10 @@ std::string path::extension() const {
     return last.substr(dot);
 }
 
+path path::with_native_root() const {
+    return has_folder_root() ? from_native(native()) : *this;
+}
+
 path path::lexically_normal() const {
     path result;
     result.root_ = root_;
@@ -180,6 +184,10 @@ path path::lexically_normal() const {
                 continue;
             }
             if (is_absolute()) {
+                // ".." above a folder root leaves that folder for "/".
+                if (result.has_folder_root()) {
+                    result.root_ = "/";
+                }
                 continue;
             }
         }

@@ -61,6 +61,15 @@ public:
 
     bool empty() const { return root_.empty() && components_.empty(); }
     bool is_absolute() const { return !root_.empty(); }
+    // Whether the root is really a folder: on POSIX, generic text such as
+    // "/tmp/x" makes "tmp" the root, though the folder "/tmp" lies below
+    // the root "/". A root of one letter or "\\" is a drive or network root
+    // (as Windows texts give on any platform), never a folder; on Windows no
+    // root is.
+    bool has_folder_root() const;
+    // The same location read back from its native form, so that a folder
+    // root becomes an ordinary first folder under "/" (unchanged elsewhere).
+    path with_native_root() const;
     bool is_relative() const { return root_.empty(); }
 
     path parent_path() const;

@@ -10,4 +10,8 @@ std::string path::native() const {
     return windows_string();
 }
 
+bool path::has_folder_root() const {
+    return false;
+}
+
 }  // namespace vantor::filesystem

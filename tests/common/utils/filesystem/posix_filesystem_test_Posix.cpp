@@ -36,6 +36,40 @@ TEST(PosixPaths, TheNativeFormIsThePosixForm) {
     EXPECT_EQ(path::from_native("C:\\x").components(), (path::component_list{"C:\\x"}));
 }
 
+TEST(PosixPaths, DotDotLeavesAFolderRootButNotADrive) {
+    EXPECT_TRUE(path("/tmp/x").has_folder_root());
+    EXPECT_FALSE(path::from_native("/tmp/x").has_folder_root());
+    EXPECT_FALSE(path::from_windows("C:\\x").has_folder_root());
+    EXPECT_EQ(path("/tmp/../x").lexically_normal(), path::from_native("/x"));
+    EXPECT_EQ(path("/tmp/../../x").lexically_normal(), path::from_native("/x"));
+    EXPECT_EQ(path("/tmp/a/../x").lexically_normal(), path("/tmp/x"));
+    EXPECT_EQ(path::from_windows("C:\\..\\x").lexically_normal(), path::from_windows("C:\\x"));
+    EXPECT_EQ(path("/tmp/x").with_native_root(), path::from_native("/tmp/x"));
+}
+
+TEST_F(PosixFilesystemTest, CanonicalAndCreateDirectoriesTreatAGenericRootAsAFolder) {
+    // "/<first folder of the temporary folder>/../<the rest>" names it again.
+    const path native = temp.root().with_native_root();
+    ASSERT_GE(native.components().size(), 1u);
+    std::string text = "/" + native.components().front() + "/..";
+    for (const std::string& component : native.components()) {
+        text += "/" + component;
+    }
+    EXPECT_EQ(fs.canonical(path(text), ec), fs.canonical(native, ec)) << text;
+    EXPECT_FALSE(ec) << ec.message();
+
+    EXPECT_TRUE(fs.create_directories(path(text + "/made/deeper"), ec)) << ec.message();
+    EXPECT_TRUE(temp.has(temp / "made/deeper"));
+
+    // A folder root that is a link is followed like any other folder.
+    const path link = path::from_native("/vantor-root-link-" + std::to_string(::getpid()));
+    ASSERT_TRUE(fs.create_directory_symlink(native, link, ec)) << ec.message();
+    const path viaLink = path(link.native() + "/made");
+    EXPECT_TRUE(viaLink.has_folder_root());
+    EXPECT_EQ(fs.canonical(viaLink, ec), fs.canonical(native / "made", ec));
+    fs.remove_file(link, ec);
+}
+
 TEST_F(PosixFilesystemTest, AbsoluteTreatsAGenericRootAsAFolder) {
     EXPECT_EQ(fs.absolute(path("/tmp/../x"), ec), path::from_native("/x"));
     EXPECT_FALSE(ec);
