@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +29,10 @@ using vantor::filesystem::path;
 
 struct StarterOptions {
     bool log4j = false;
+    // When valid, readiness is reported only once it is ready, and `reported`
+    // is set after the report returned.
+    std::shared_future<void> reportWhen;
+    std::shared_ptr<std::promise<void>> reported;
 };
 
 // Prepares a natives folder on a thread of its own, then hands over the
@@ -47,7 +52,13 @@ public:
             if (options.log4j) {
                 callbacks->enableLog4jParsing();
             }
+            if (options.reportWhen.valid()) {
+                options.reportWhen.wait();
+            }
             callbacks->onGameReady();
+            if (options.reported) {
+                options.reported->set_value();
+            }
         }).detach();
     }
 
@@ -302,6 +313,20 @@ TEST_F(RunningGameTest, AGameThatCannotStartFailsAndLeavesNoNativesFolder) {
     ASSERT_TRUE(closed.waitForCalls(1));
     EXPECT_TRUE(nativesRemoved());
     EXPECT_TRUE(controller->canShutdown());
+}
+
+TEST_F(RunningGameTest, ALaunchStillPreparingWhenItsControllerGoesReachesItNoMore) {
+    std::promise<void> ready;
+    options.reportWhen = ready.get_future().share();
+    options.reported = std::make_shared<std::promise<void>>();
+    auto reported = options.reported->get_future();
+    auto id = launch({"--exit", "0"});
+    controller.reset();
+    ready.set_value();
+    ASSERT_EQ(reported.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // The report was recorded; no game was started for a controller that is gone.
+    EXPECT_TRUE(watch.waitForState(id, GameInstanceState::Downloading));
+    EXPECT_EQ(closed.calls(), 0);
 }
 
 TEST_F(RunningGameTest, TheGameAndTheLauncherTalkOverTheBridgeUntilTheGameExits) {
