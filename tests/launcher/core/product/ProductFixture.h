@@ -60,23 +60,23 @@ protected:
         Json::Value manifest;
         Json::Value& entries = manifest["files"];
         entries = Json::Value(Json::objectValue);
-        for (const auto& [name, spec] : files) {
-            const std::string sha1 = vashel::sha1Hex(spec.content);
+        for (const auto& [name, file] : files) {
+            const std::string sha1 = vashel::sha1Hex(file.content);
             Json::Value& downloads = entries[name]["downloads"];
             const std::string rawRoute = "/files/" + sha1;
-            service_.serveBytes(rawRoute, spec.content);
+            service_.serveBytes(rawRoute, file.content);
             downloads["raw"]["sha1"] = sha1;
-            downloads["raw"]["size"] = Json::UInt64(spec.content.size());
-            downloads["raw"]["url"] = spec.raw ? service_.httpUrl(rawRoute) : "";
-            if (spec.lzma) {
-                const std::string packed = testing_support::encodeLzmaAlone(spec.content);
+            downloads["raw"]["size"] = Json::UInt64(file.content.size());
+            downloads["raw"]["url"] = file.raw ? service_.httpUrl(rawRoute) : "";
+            if (file.lzma) {
+                const std::string packed = testing_support::encodeLzmaAlone(file.content);
                 const std::string route = "/files/" + sha1 + ".lzma";
                 service_.serveBytes(route, packed);
                 downloads["lzma"]["sha1"] = vashel::sha1Hex(packed);
                 downloads["lzma"]["size"] = Json::UInt64(packed.size());
                 downloads["lzma"]["url"] = service_.httpUrl(route);
             }
-            if (spec.executable) {
+            if (file.executable) {
                 entries[name]["executable"] = true;
             }
         }

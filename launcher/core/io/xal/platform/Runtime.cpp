@@ -303,7 +303,7 @@ void Runtime::showUrl(const OperationPtr& op, const std::string& startUrl,
     handler(context, 0, operation, startUrl.c_str(), finalUrl.c_str(), type);
 }
 
-void Runtime::sendHttp(const OperationPtr& op, HttpRequestSpec spec,
+void Runtime::sendHttp(const OperationPtr& op, HttpCallPlan plan,
                        std::function<void(const HttpAnswer&)> next) {
     HCCallPerformFunction* perform = nullptr;
     void* context = nullptr;
@@ -323,10 +323,10 @@ void Runtime::sendHttp(const OperationPtr& op, HttpRequestSpec spec,
         return;
     }
     auto call = std::make_shared<HCCallObject>();
-    call->method = std::move(spec.method);
-    call->url = std::move(spec.url);
-    call->headers = std::move(spec.headers);
-    call->body = std::move(spec.body);
+    call->method = std::move(plan.method);
+    call->url = std::move(plan.url);
+    call->headers = std::move(plan.headers);
+    call->body = std::move(plan.body);
     call->block.queue = queue.get();
     call->block.callback = onHttpCallCompleted;
     call->block.context =

@@ -50,7 +50,7 @@ struct HttpAnswer {
     bool answered() const { return completion >= 0 && statusCode >= 100 && statusCode < 600; }
 };
 
-struct HttpRequestSpec {
+struct HttpCallPlan {
     std::string method;
     std::string url;
     HttpHeaderList headers;
@@ -91,7 +91,7 @@ public:
     void showUrl(const OperationPtr& op, const std::string& startUrl, const std::string& finalUrl,
                  XalShowUrlType type,
                  std::function<void(XalPlatformOperationResult, std::string url)> next);
-    void sendHttp(const OperationPtr& op, HttpRequestSpec spec,
+    void sendHttp(const OperationPtr& op, HttpCallPlan plan,
                   std::function<void(const HttpAnswer&)> next);
 
     std::string serviceAddress();

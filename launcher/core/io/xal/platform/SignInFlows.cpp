@@ -45,12 +45,12 @@ TokenOutcome tokenOutcomeOf(const HttpAnswer& http) {
 void requestTokens(const OperationPtr& op, std::vector<std::pair<std::string, std::string>> fields,
                    std::function<void(TokenOutcome)> next) {
     fields.emplace_back("client_id", runtime().clientId());
-    HttpRequestSpec spec{
+    HttpCallPlan plan{
         "POST",
         runtime().serviceAddress() + std::string(identity::kTokenPath),
         {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}},
         identity::formEncode(fields)};
-    runtime().sendHttp(op, std::move(spec), [next = std::move(next)](const HttpAnswer& http) {
+    runtime().sendHttp(op, std::move(plan), [next = std::move(next)](const HttpAnswer& http) {
         next(tokenOutcomeOf(http));
     });
 }
@@ -344,13 +344,13 @@ std::optional<std::string> cachedToken(XalUserObject& user, const std::string& a
 
 void requestRelyingPartyToken(const OperationPtr& op, const std::string& address,
                               const std::string& accessToken) {
-    HttpRequestSpec spec{"POST",
-                         runtime().serviceAddress() + std::string(identity::kRelyingPartyTokenPath),
-                         {{"Content-Type", "application/x-www-form-urlencoded"},
-                          {"Accept", "application/json"},
-                          {"Authorization", "Bearer " + accessToken}},
-                         identity::formEncode({{"address", address}})};
-    runtime().sendHttp(op, std::move(spec), [op, address](const HttpAnswer& http) {
+    HttpCallPlan plan{"POST",
+                      runtime().serviceAddress() + std::string(identity::kRelyingPartyTokenPath),
+                      {{"Content-Type", "application/x-www-form-urlencoded"},
+                       {"Accept", "application/json"},
+                       {"Authorization", "Bearer " + accessToken}},
+                      identity::formEncode({{"address", address}})};
+    runtime().sendHttp(op, std::move(plan), [op, address](const HttpAnswer& http) {
         auto token =
             http.statusCode == 200 ? identity::parseRelyingPartyAnswer(http.body) : std::nullopt;
         if (!token) {
@@ -440,13 +440,13 @@ HRESULT XalUserGetGamerPictureAsync(XalUserHandle user, XalGamerPictureSize pict
                     runtime().finish(op, status);
                     return;
                 }
-                HttpRequestSpec spec{"GET",
-                                     runtime().serviceAddress() +
-                                         std::string(identity::kGamerPicturePath) +
-                                         "?size=" + std::to_string(size),
-                                     {{"Authorization", "Bearer " + access}},
-                                     {}};
-                runtime().sendHttp(op, std::move(spec), [op](const HttpAnswer& http) {
+                HttpCallPlan plan{"GET",
+                                  runtime().serviceAddress() +
+                                      std::string(identity::kGamerPicturePath) +
+                                      "?size=" + std::to_string(size),
+                                  {{"Authorization", "Bearer " + access}},
+                                  {}};
+                runtime().sendHttp(op, std::move(plan), [op](const HttpAnswer& http) {
                     if (!http.answered()) {
                         runtime().finish(op, E_XAL_NETWORK);
                     } else if (http.statusCode != 200) {
