@@ -235,4 +235,11 @@ void ClientHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
     }
 }
 
+bool ClientHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source,
+                                             CefRefPtr<CefProcessMessage> message) {
+    MainContext* context = MainContext::Get();
+    BrowserBridge* bridge = context != nullptr ? context->GetBrowserBridge() : nullptr;
+    return bridge != nullptr && bridge->OnProcessMessageReceived(browser, source, message);
+}
+
 }  // namespace client

@@ -68,6 +68,10 @@ public:
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return self(); }
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return self(); }
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return self(); }
+    // A page's web process talks to the launcher: handed to the main
+    // context's bridge.
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source,
+                                  CefRefPtr<CefProcessMessage> message) override;
 
     // CefContextMenuHandler
     void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
