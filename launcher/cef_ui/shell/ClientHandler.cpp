@@ -242,4 +242,13 @@ bool ClientHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefP
     return bridge != nullptr && bridge->OnProcessMessageReceived(browser, source, message);
 }
 
+bool ClientHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                   CefRefPtr<CefRequest> request, bool, bool) {
+    if (!request || (request->GetTransitionType() & TT_FORWARD_BACK_FLAG) == 0) {
+        return false;
+    }
+    LOG_INFO(startup) << "Refused a back or forward navigation to " << request->GetURL();
+    return true;
+}
+
 }  // namespace client

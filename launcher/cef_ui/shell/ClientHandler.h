@@ -108,7 +108,10 @@ public:
     void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                      cef_errorcode_t errorCode, const std::string& errorText,
                      const std::string& failedUrl) override;
-    // CefRequestHandler
+    // CefRequestHandler: moves through the history are refused (pages
+    // navigate themselves).
+    bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) override;
     bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                           const std::string& targetUrl, cef_window_open_disposition_t disposition,
                           bool userGesture) override;

@@ -12,6 +12,7 @@
 #include "common/src/utils/logging/SentryLogSites.h"
 #include "launcher/cef_ui/bindings/BridgeMessages.h"
 #include "launcher/cef_ui/bridge/BrowserMessageHandler.h"
+#include "launcher/cef_ui/bridge/GtkFileDialogRunner.h"
 #include "launcher/cef_ui/layer/TaskRuntime.h"
 #include "launcher/core/model/RegisterModelTypes.h"
 #include "tests/launcher/cef_ui/bridge/BridgeTestParts.h"
@@ -353,6 +354,32 @@ TEST_F(BrowserMessageHandlerTest, TheRendererLearnsTheMethods) {
     auto methods = bridge::decodeInterfaceMethods(*extra.GetList(0));
     ASSERT_TRUE(methods);
     EXPECT_EQ(methods->size(), table->table.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AcceptFilters, ReadAsTheDesktopChooserNeedsThem) {
+    struct Case {
+        const char* filter;
+        const char* name;
+        std::vector<std::string> mimeTypes;
+        std::vector<std::string> patterns;
+    };
+    const Case cases[] = {
+        {".png", ".png", {}, {"*.png"}},
+        {"image/*", "image/*", {"image/*"}, {}},
+        {"Images|.png;.jpg;image/gif", "Images", {"image/gif"}, {"*.png", "*.jpg"}},
+        {"Anything|*", "Anything", {}, {"*"}},
+        {"Empty|;;", "Empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        bridge::AcceptFilter parsed = bridge::parseAcceptFilter(c.filter);
+        EXPECT_EQ(parsed.name, c.name) << c.filter;
+        EXPECT_EQ(parsed.mimeTypes, c.mimeTypes) << c.filter;
+        EXPECT_EQ(parsed.patterns, c.patterns) << c.filter;
+    }
 }
 
 }  // namespace

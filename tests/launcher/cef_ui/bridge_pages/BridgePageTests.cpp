@@ -218,5 +218,20 @@ TEST_F(BridgePageTest, RendererLinesAndLogListenersReachTheBrowser) {
             "the context line");
 }
 
+TEST_F(BridgePageTest, MovesThroughTheHistoryAreRefused) {
+    auto browser = openLauncherPage();
+    browser->GetMainFrame()->LoadURL("vantor://log/index.html?token=3");
+    waitForScript(browser, "location.href", "vantor://log/index.html?token=3");
+    ASSERT_TRUE(browser->CanGoBack());
+    browser->GoBack();
+    waitFor([] { return shell_test::logContains("Refused a back or forward navigation to "); },
+            "the refusal");
+    EXPECT_EQ(evaluate(browser, "location.href"), "vantor://log/index.html?token=3");
+    // A link is followed.
+    evaluate(browser,
+             "(function() { location.href = 'vantor://launcher/index.html'; return 1; })()");
+    waitForScript(browser, "location.href", "vantor://launcher/index.html");
+}
+
 }  // namespace
 }  // namespace bridge_page_test
