@@ -11,12 +11,12 @@
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/vashel/Sha1.h"
 #include "tests/common/utils/sentry/logsites/RecordingReceiver.h"
-#include "tests/common/vashel/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
+using test_support::TempFolder;
 using vantor::filesystem::path;
-using vashel_test::TempFolder;
 
 auto& fs() {
     return vantor::filesystem::default_filesystem();
