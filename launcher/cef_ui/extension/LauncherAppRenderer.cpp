@@ -188,7 +188,10 @@ void LauncherAppRenderer::onPageGone(int pageId) {
         }
         pageFrames_.erase(frames);
     }
-    pages_.erase(pageId);
+    if (auto page = pages_.find(pageId); page != pages_.end()) {
+        page->second->invalidate();
+        pages_.erase(page);
+    }
 }
 
 }  // namespace renderer

@@ -4,21 +4,6 @@
 
 namespace renderer {
 
-WebPageBrowser::WebPageBrowser(WebKitWebPage* page)
-    : page_(page), identifier_(static_cast<int>(webkit_web_page_get_id(page))) {
-    g_object_weak_ref(G_OBJECT(page), &WebPageBrowser::onPageGone, this);
-}
-
-WebPageBrowser::~WebPageBrowser() {
-    if (WebKitWebPage* page = page_.load()) {
-        g_object_weak_unref(G_OBJECT(page), &WebPageBrowser::onPageGone, this);
-    }
-}
-
-void WebPageBrowser::onPageGone(gpointer data, GObject*) {
-    static_cast<WebPageBrowser*>(data)->page_.store(nullptr);
-}
-
 bool WebPageBrowser::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
     WebKitWebPage* page = page_.load();
     if (target != PID_BROWSER || !message || page == nullptr) {

@@ -15,19 +15,16 @@ namespace renderer {
 
 class WebPageBrowser final : public RendererBrowser {
 public:
-    explicit WebPageBrowser(WebKitWebPage* page);
-    ~WebPageBrowser() override;
-    WebPageBrowser(const WebPageBrowser&) = delete;
-    WebPageBrowser& operator=(const WebPageBrowser&) = delete;
+    explicit WebPageBrowser(WebKitWebPage* page)
+        : page_(page), identifier_(static_cast<int>(webkit_web_page_get_id(page))) {}
 
     int GetIdentifier() override { return identifier_; }
     bool SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
     bool valid() const { return page_.load() != nullptr; }
-    WebKitWebPage* page() const { return page_.load(); }
+    // The page is gone: nothing is sent from now on.
+    void invalidate() { page_.store(nullptr); }
 
 private:
-    static void onPageGone(gpointer data, GObject* page);
-
     std::atomic<WebKitWebPage*> page_;
     int identifier_;
 };
