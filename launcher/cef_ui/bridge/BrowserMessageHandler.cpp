@@ -37,6 +37,9 @@ bool showsLauncherPage(const CefRefPtr<CefBrowser>& browser) {
 }
 
 BrowserMessageHandler::BrowserMessageHandler(Parts parts) : parts_(std::move(parts)) {
+    if (!parts_.sender && parts_.sync) {
+        parts_.sender = parts_.sync;
+    }
     if (!parts_.sender) {
         parts_.sender = std::make_shared<DirectMessageSender>();
     }
@@ -61,6 +64,10 @@ void BrowserMessageHandler::addRendererExtraInfo(CefListValue& extraInfo) {
         methods = parts_.controller->describeMethods();
     }
     extraInfo.SetList(0, encodeInterfaceMethods(methods));
+    if (parts_.sync) {
+        parts_.sync->requestFullSync();
+        parts_.sync->scheduleSync();
+    }
 }
 
 bool BrowserMessageHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId,

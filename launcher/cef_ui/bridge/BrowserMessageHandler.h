@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "common/src/utils/filesystem/base_filesystem.h"
+#include "launcher/cef_ui/bridge/BrowserSync.h"
 #include "launcher/cef_ui/bridge/ControllerInterface.h"
 #include "launcher/cef_ui/bridge/DependentMessageSender.h"
 #include "launcher/cef_ui/bridge/FileDialogRunner.h"
@@ -35,6 +36,9 @@ public:
         std::shared_ptr<ControllerInterface> controller;
         std::shared_ptr<FileDialogRunner> fileDialogs;
         std::shared_ptr<DependentMessageSender> sender;
+        // Model synchronisation: answers go through it; a new web process
+        // gets every model.
+        std::shared_ptr<BrowserSync> sync;
         LogListenerRegistrar registerLogListener;
         vantor::filesystem::base_filesystem* fs = nullptr;
     };

@@ -13,6 +13,8 @@ std::shared_ptr<client::BrowserBridge> createBrowserBridge(
     BrowserMessageHandler::Parts parts;
     parts.controller = std::make_shared<ControllerInterface>(std::move(controller));
     parts.fileDialogs = std::make_shared<GtkFileDialogRunner>();
+    parts.sync = std::make_shared<BrowserSync>();
+    parts.sync->start();
     return std::make_shared<BrowserMessageHandler>(std::move(parts));
 }
 

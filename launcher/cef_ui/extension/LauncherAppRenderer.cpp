@@ -1,5 +1,7 @@
 #include "launcher/cef_ui/extension/LauncherAppRenderer.h"
 
+#include "common/src/reflection/JsonReader.h"
+#include "common/src/reflection/JsonText.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/logging/LogDestinations.h"
 #include "launcher/cef_ui/bindings/BridgeMessages.h"
@@ -7,7 +9,8 @@
 #include "launcher/cef_ui/bindings/LauncherPage.h"
 #include "launcher/cef_ui/bindings/NativeDeclarations.h"
 #include "launcher/cef_ui/messages/ProcessMessageCodec.h"
-#include "launcher/core/model/ModelNames.h"
+#include "launcher/cef_ui/models/PageModels.h"
+#include "launcher/cef_ui/renderer/V8Conversion.h"
 
 namespace renderer {
 namespace {
@@ -40,6 +43,45 @@ LauncherAppRenderer::LauncherAppRenderer(bridge::InterfaceMethods methods)
     : handler_(std::make_shared<ClientV8ExtensionHandler>(methods)),
       launcherText_(bridge::rewriteNativeDeclarations(bridge::launcherObjectText(methods)).text) {
     LOG_INFO(startup) << "Javascript bridge extended.";
+    bridge::forEachPageModel([this]<typename T>(std::string_view name) {
+        std::string script =
+            "TVLauncher.triggerUpdateEvent(\"" + model::modelEventName(name) + "\");";
+        modelWatchers_.push_back(ModelDataStore<T>::instance().subscribe(
+            [this, script](const T&) { fireModelEvent(script); }));
+    });
+}
+
+void LauncherAppRenderer::fireModelEvent(const std::string& script) {
+    for (auto& [pageId, page] : pageModels_) {
+        JsValue done = JsValue::adopt(jsc_context_evaluate_with_source_uri(
+            page.context.get(), script.c_str(), static_cast<gssize>(script.size()), "Launcher", 0));
+        jsc_context_clear_exception(page.context.get());
+    }
+}
+
+void LauncherAppRenderer::updateModels(const CefListValue& pairs) {
+    for (std::size_t i = 0; i + 1 < pairs.GetSize(); i += 2) {
+        std::string name = pairs.GetString(i);
+        reflection::ErrorContext ignored("Render Process Deserializer");
+        Json::Value json = reflection::parseJson(pairs.GetString(i + 1), ignored);
+        bridge::forEachPageModel([&]<typename T>(std::string_view model) {
+            if (name != model) {
+                return;
+            }
+            T record;
+            reflection::ErrorContext errors("Render Process Deserializer");
+            reflection::fromJson(record, json, errors);
+            typename ModelDataStore<T>::Accessor accessor;
+            accessor.write() = std::move(record);
+            for (auto& [pageId, page] : pageModels_) {
+                JsValue object = jsProperty(page.appData.get(), name);
+                toV8(page.context.get(), object, accessor.read());
+                jsc_value_object_set_property(page.appData.get(), name.c_str(), object.get());
+            }
+            // The accessor's end tells the watchers, after the objects hold
+            // the new content.
+        });
+    }
 }
 
 LauncherAppRenderer::~LauncherAppRenderer() {
@@ -116,6 +158,9 @@ void LauncherAppRenderer::onWindowObjectCleared(WebKitScriptWorld* world, WebKit
         handler_->releaseContext(previous->second);
         frameContexts_.erase(previous);
     }
+    if (main) {
+        pageModels_.erase(static_cast<int>(webkit_web_page_get_id(page)));
+    }
     const gchar* uri = webkit_frame_get_uri(frame);
     auto browser = browserFor(page);
     if (!browser || uri == nullptr || !bridge::isLauncherPageAddress(uri)) {
@@ -141,12 +186,17 @@ void LauncherAppRenderer::onWindowObjectCleared(WebKitScriptWorld* world, WebKit
     }
     LOG_INFO(startup) << "Creating renderer context";
     JsValue appData = JsValue::adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
-    for (auto name : model::modelNameTable) {
-        JsValue model = JsValue::adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
-        jsc_value_object_set_property(appData.get(), std::string(name).c_str(), model.get());
-    }
+    bridge::forEachPageModel([&]<typename T>(std::string_view name) {
+        JsValue object = JsValue::adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
+        {
+            typename ModelDataStore<T>::Accessor accessor;
+            toV8(context.get(), object, accessor.read());
+        }
+        jsc_value_object_set_property(appData.get(), std::string(name).c_str(), object.get());
+    });
     JsValue global = JsValue::adopt(jsc_context_get_global_object(context.get()));
     jsc_value_object_set_property(global.get(), "appData", appData.get());
+    pageModels_[browser->GetIdentifier()] = PageModels{context, appData};
 }
 
 bool LauncherAppRenderer::onMessage(WebKitWebPage* page, WebKitUserMessage* userMessage) {
@@ -171,14 +221,14 @@ bool LauncherAppRenderer::onMessage(WebKitWebPage* page, WebKitUserMessage* user
         return true;
     }
     if (name == bridge::kUpdateAppModel) {
-        // The model copies read these; until then the pages keep their
-        // published objects.
+        updateModels(list);
         return true;
     }
     return false;
 }
 
 void LauncherAppRenderer::onPageGone(int pageId) {
+    pageModels_.erase(pageId);
     if (auto frames = pageFrames_.find(pageId); frames != pageFrames_.end()) {
         for (auto frameId : frames->second) {
             if (auto context = frameContexts_.find(frameId); context != frameContexts_.end()) {

@@ -19,6 +19,7 @@
 #include "launcher/cef_ui/bindings/InterfaceMethods.h"
 #include "launcher/cef_ui/extension/WebPageBrowser.h"
 #include "launcher/cef_ui/renderer/ClientV8ExtensionHandler.h"
+#include "launcher/core/utils/ModelDataStore.h"
 
 namespace renderer {
 
@@ -42,6 +43,17 @@ public:
 
 private:
     std::shared_ptr<WebPageBrowser> browserFor(WebKitWebPage* page);
+    void updateModels(const CefListValue& pairs);
+    void fireModelEvent(const std::string& script);
+
+    // A launcher page's main frame: its context and its "appData".
+    struct PageModels {
+        JsContext context;
+        JsValue appData;
+    };
+    std::map<int, PageModels> pageModels_;
+    // One watcher per model for the process: each event fires once per page.
+    std::vector<Subscription> modelWatchers_;
     void forwardLogLine(std::string line);
 
     std::shared_ptr<ClientV8ExtensionHandler> handler_;

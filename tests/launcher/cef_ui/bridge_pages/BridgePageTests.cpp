@@ -14,6 +14,8 @@
 #include "launcher/core/model/ControllerParams.h"
 #include "launcher/core/model/ControllerResults.h"
 #include "launcher/core/model/RegisterModelTypes.h"
+#include "launcher/core/model/Versions.h"
+#include "launcher/core/utils/ModelDataStore.h"
 #include "tests/launcher/cef_ui/bridge_pages/SanitizedWebProcesses.h"
 #include "tests/launcher/cef_ui/shell/ShellFixture.h"
 
@@ -32,6 +34,12 @@ struct Operations {
         return MethodResult<void>::failure("refused " + params.key);
     }
     MethodResult<void> poke() { return MethodResult<void>::success(); }
+    // Writes a page model's store, then answers.
+    MethodResult<void> addChannel(const KeyParams& params) {
+        ModelDataStore<model::Versions>::Accessor versions;
+        versions.write().availableChannels.push_back(params.key);
+        return MethodResult<void>::success();
+    }
     std::future<MethodResult<controller::BoolResult>> later(const NumericIdParams& params) {
         controller::BoolResult value;
         value.value = params.id > 2;
@@ -52,6 +60,7 @@ struct Table {
         controller::bindMethod(table, "echo", owner, &Operations::echo, tasks);
         controller::bindMethod(table, "refuse", owner, &Operations::refuse, tasks);
         controller::bindMethod(table, "poke", owner, &Operations::poke, tasks);
+        controller::bindMethod(table, "addChannel", owner, &Operations::addChannel, tasks);
         controller::bindMethod(table, "later", owner, &Operations::later, tasks);
         controller::bindMethod(table, "laterThrows", owner, &Operations::laterThrows, tasks);
     }
@@ -83,6 +92,8 @@ protected:
             parts.controller =
                 std::make_shared<bridge::ControllerInterface>(owned, owned->table, owned->tasks);
             parts.fileDialogs = chooser;
+            parts.sync = std::make_shared<bridge::BrowserSync>();
+            parts.sync->start();
             parts.registerLogListener = [listeners](CefRefPtr<CefBrowser>, int id) {
                 listeners->push_back(id);
             };
@@ -231,6 +242,32 @@ TEST_F(BridgePageTest, MovesThroughTheHistoryAreRefused) {
     evaluate(browser,
              "(function() { location.href = 'vantor://launcher/index.html'; return 1; })()");
     waitForScript(browser, "location.href", "vantor://launcher/index.html");
+}
+
+// The page's view of a method that writes a store: the event and the new
+// content come before the promise settles.
+std::string channelCall(const std::string& channel) {
+    return "new Promise(function(done) { var seen = 0; window.addEventListener("
+           "'coreEvent.versions', function(e) { if (e.detail.id === 'coreEvent.versions' && "
+           "appData.versions.availableChannels.indexOf('" +
+           channel + "') >= 0) { seen++; } }); TVLauncher.addChannel('" + channel +
+           "').then(function() { done(seen + ' ' + appData.versions.availableChannels.join()); "
+           "}); })";
+}
+
+TEST_F(BridgePageTest, ModelChangesReachThePageBeforeTheAnswer) {
+    {
+        ModelDataStore<model::Versions>::Accessor versions;
+        versions.write().availableChannels.clear();
+    }
+    auto browser = openLauncherPage();
+    EXPECT_EQ(evaluate(browser, channelCall("beta")), "1 beta");
+    // A reload: the earlier page's watchers are gone, each event fires once,
+    // and the new page starts from the process's copy.
+    evaluate(browser, "(function() { location.reload(); return 1; })()");
+    waitForScript(browser, "typeof TVLauncher + ' ' + appData.versions.availableChannels.join()",
+                  "object beta");
+    EXPECT_EQ(evaluate(browser, channelCall("gamma")), "1 beta,gamma");
 }
 
 }  // namespace
