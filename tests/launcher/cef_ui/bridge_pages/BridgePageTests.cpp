@@ -264,9 +264,12 @@ TEST_F(BridgePageTest, ModelChangesReachThePageBeforeTheAnswer) {
     EXPECT_EQ(evaluate(browser, channelCall("beta")), "1 beta");
     // A reload: the earlier page's watchers are gone, each event fires once,
     // and the new page starts from the process's copy.
-    evaluate(browser, "(function() { location.reload(); return 1; })()");
-    waitForScript(browser, "typeof TVLauncher + ' ' + appData.versions.availableChannels.join()",
-                  "object beta");
+    evaluate(browser, "(function() { window.beforeReload = true; return 1; })()");
+    browser->Reload();
+    waitForScript(browser,
+                  "typeof window.beforeReload + ' ' + typeof TVLauncher + ' ' + "
+                  "appData.versions.availableChannels.join()",
+                  "undefined object beta");
     EXPECT_EQ(evaluate(browser, channelCall("gamma")), "1 beta,gamma");
 }
 
