@@ -286,6 +286,28 @@ TEST_F(LocalServicesTest, TheFakeAccountsAnswerThroughTheBundle) {
             .body,
         "[]");
     EXPECT_EQ(fetch(skins).status, 401);
+
+    // A new location answers three security questions once.
+    const std::map<std::string, std::string> bearer = {{"Authorization", "Bearer token"},
+                                                       {"Content-Type", "application/json"}};
+    const std::string security = environment["VANTOR_ACCOUNT_API_URL"] + "/user/security/";
+    using Method = vantor::net::NetRequest::Method;
+    EXPECT_FALSE(fetch(security + "location", Method::Get, {}, bearer).ok);
+    Json::Value challenges;
+    ASSERT_TRUE(Json::Reader().parse(fetch(security + "challenges", Method::Get, {}, bearer).body,
+                                     challenges));
+    ASSERT_EQ(challenges.size(), 3u);
+    Json::Value answers = Json::arrayValue;
+    for (const auto& challenge : challenges) {
+        Json::Value answer;
+        answer["id"] = challenge["answer"]["id"];
+        answer["answer"] = "an answer";
+        answers.append(answer);
+    }
+    EXPECT_TRUE(fetch(security + "location", Method::Post,
+                      Json::writeString(Json::StreamWriterBuilder(), answers), bearer)
+                    .ok);
+    EXPECT_TRUE(fetch(security + "location", Method::Get, {}, bearer).ok);
     // The identity service and the services API are reached through the same bundle.
     EXPECT_NE(fetch(environment["VANTOR_IDENTITY_URL"] + "/").status, 0);
     EXPECT_NE(fetch(environment["VANTOR_SERVICES_API_URL"] + "/").status, 0);
