@@ -71,8 +71,19 @@ LocalServices::LocalServices(const LocalServicesOptions& options)
         // Published under the name the bootstrap loads, whatever the file's,
         // and versioned by its content, so that a rebuilt core is taken up.
         const std::string core = readFile(options.core);
-        components["launcher-core"].push_back(parts.content.publish(
-            "launcher-core", contentVersion("1.0.0", {core}), {{"liblauncher.so", core}}));
+        std::vector<vantor::test::PublishedFile> files = {{"liblauncher.so", core}};
+        std::vector<std::string> contents = {core};
+        // The web process extension lives in its folder beside the core.
+        const std::filesystem::path extensions = options.core.parent_path() / "web-extensions";
+        if (std::filesystem::is_directory(extensions)) {
+            for (auto file : filesBelow(extensions)) {
+                file.path = "web-extensions/" + file.path;
+                contents.push_back(file.path + "\n" + file.content);
+                files.push_back(std::move(file));
+            }
+        }
+        components["launcher-core"].push_back(
+            parts.content.publish("launcher-core", contentVersion("1.0.0", contents), files));
     }
     if (!options.runtime.empty()) {
         std::vector<vantor::test::PublishedFile> runtime = filesBelow(options.runtime);

@@ -16,6 +16,7 @@
 #include "launcher/core/controller/LauncherType.h"
 #include "launcher/core/model/RegisterModelTypes.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
+#include "tests/launcher/cef_ui/bridge_pages/SanitizedWebProcesses.h"
 
 namespace page_test {
 
@@ -32,6 +33,7 @@ std::string quoted(const std::string& text) {
 
 void PageTest::SetUp() {
     test_fixtures::ensureXvfbDisplay();
+    bridge_page_test::prepareWebProcessEnvironment();
     ASSERT_TRUE(vantor::net::initNetworking());
     model::registerModelTypes();
     folder = std::filesystem::temp_directory_path() /
@@ -84,6 +86,7 @@ CefRefPtr<CefBrowser> PageTest::startLauncher(std::int32_t launcherType) {
     };
     // Outside addresses would go to the desktop: none is expected.
     options.opener = [](const std::string& url) { ADD_FAILURE() << "opened outside: " << url; };
+    options.webExtensionsDirectory = PAGE_EXTENSION_FOLDER;
     ui = std::make_unique<ui::CefUI>(vantor::filesystem::default_filesystem(), 0, nullptr, options);
     EXPECT_EQ(ui->initialize(launcher), 0);
     ui->showMainWindow();

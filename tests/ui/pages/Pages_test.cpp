@@ -80,5 +80,38 @@ TEST_F(PageTest, TheLogPageNamesItsGame) {
     EXPECT_EQ(text("#connection"), "This log window names no game.");
 }
 
+TEST_F(PageTest, SigningInToTheJavaGameAsksTheSecurityQuestionsOfANewLocation) {
+    startLauncher(controller::launcherTypeJava);
+    ASSERT_TRUE(waitForValue("document.body.dataset.ready || ''", "java-launcher"));
+    ASSERT_TRUE(waitForValue("typeof TVLauncher", "object"));
+    expectConnectionNotice();
+    const auto& environment = services->environment();
+
+    type("#java-username", environment.at("VANTOR_LOCAL_LEGACY_USER"));
+    type("#java-password", "not the password");
+    click("#java-sign-in-button");
+    ASSERT_TRUE(waitForValue(
+        "document.querySelector('#java-account-notice .notice-error') ? 'refused' : 'waiting'",
+        "refused"));
+    snapshot("java-sign-in-refused");
+
+    type("#java-password", environment.at("VANTOR_LOCAL_LEGACY_PASSWORD"));
+    click("#java-keep-signed-in");
+    click("#java-sign-in-button");
+    ASSERT_TRUE(
+        waitForValue("document.querySelector('#java-account-notice').textContent", "Signed in."));
+    EXPECT_EQ(evaluate("document.getElementById('java-password').value"), "");
+    ASSERT_TRUE(waitForValue("document.querySelectorAll('#java-security input').length", "3"));
+    snapshot("java-security-questions");
+    for (int question = 1; question <= 3; ++question) {
+        type("#java-answer-" + std::to_string(question), "answer " + std::to_string(question));
+    }
+    click("#java-security-submit");
+    ASSERT_TRUE(waitForValue("document.querySelector('#java-account-notice').textContent",
+                             "Your location is confirmed."));
+    EXPECT_FALSE(visible("#java-security"));
+    snapshot("java-signed-in");
+}
+
 }  // namespace
 }  // namespace page_test
