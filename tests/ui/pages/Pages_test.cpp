@@ -101,6 +101,7 @@ TEST_F(PageTest, SigningInToTheJavaGameAsksTheSecurityQuestionsOfANewLocation) {
     ASSERT_TRUE(
         waitForValue("document.querySelector('#java-account-notice').textContent", "Signed in."));
     EXPECT_EQ(evaluate("document.getElementById('java-password').value"), "");
+    EXPECT_FALSE(visible("#java-sign-in"));
     ASSERT_TRUE(waitForValue("document.querySelectorAll('#java-security input').length", "3"));
     snapshot("java-security-questions");
     for (int question = 1; question <= 3; ++question) {
