@@ -140,8 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (versionOptions != 1 || arguments.size() < 2 ||
         arguments[arguments.size() - 2] != "--nativeLauncherVersion") {
-        std::fprintf(stderr, "the version pair is not once at the end\n");
-        std::abort();
+        fuzzing::fail("the version pair is not once at the end");
     }
     bootstrap::forwardedArguments(context);
 
@@ -154,8 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bootstrap::readComponentVersion(filesystem, context.launcherComponentFolder / ".version",
                                     version);
     if (version.size() > 128) {
-        std::fprintf(stderr, "a version text of %zu bytes was kept\n", version.size());
-        std::abort();
+        fuzzing::fail("a version text of more than 128 bytes was kept", version);
     }
     return 0;
 }

@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -106,10 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dispatcher->dispatch(handler);
         const auto command = dispatcher->getCommand();
         const auto again = decode(encode(*command));
-        if (!again || !sameCommand(*command, *again)) {
-            std::fprintf(stderr, "command %u does not decode as written\n", command->getId());
-            std::abort();
-        }
+        fuzzing::require(again && sameCommand(*command, *again),
+                         "a command does not decode as it was written");
     }
     return 0;
 }

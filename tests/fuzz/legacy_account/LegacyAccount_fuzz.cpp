@@ -6,8 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+
 #include <string>
 
 #include "common/src/reflection/Json.h"
@@ -29,14 +28,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    const auto input = fuzzing::selectFirstByte(data, size);
+    if (!input) {
         return 0;
     }
     // The error reports' blacklist keeps every token read; each input starts
     // with an empty one, as each sign-in of a fresh process would.
     process_stores::resetProcessStores();
-    const bool keepLoggedIn = (data[0] & 1) != 0;
-    const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const bool keepLoggedIn = (input->selector & 1) != 0;
+    const std::string body(input->rest);
     AccountResponse answer;
     if (!EndpointAPI::parseAccountResponse(answer, body)) {
         return 0;
@@ -50,9 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string written = reflection::writeJsonText(reflection::toJson(file));
     LauncherProfilesFile again;
-    if (!ProfilesFileData::read(again, written, "fuzz-written")) {
-        std::fprintf(stderr, "the merged profiles file does not read back:\n%s\n", written.c_str());
-        std::abort();
-    }
+    fuzzing::require(ProfilesFileData::read(again, written, "fuzz-written"),
+                     "the merged profiles file does not read back:", written);
     return 0;
 }

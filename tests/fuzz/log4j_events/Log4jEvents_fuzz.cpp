@@ -5,8 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,14 +48,10 @@ GameController& controller() {
 
 void checkMask(const std::string& line) {
     const std::string masked = maskSessionToken(line);
-    if (masked.size() != line.size()) {
-        std::fprintf(stderr, "masking changed the length of \"%s\"\n", line.c_str());
-        std::abort();
-    }
+    fuzzing::require(masked.size() == line.size(), "masking changed the length of", line);
     if (masked != line &&
         masked.find_first_not_of('#', kSessionTokenPrefix.size()) != masked.size() - 1) {
-        std::fprintf(stderr, "masking kept part of the token in \"%s\"\n", masked.c_str());
-        std::abort();
+        fuzzing::fail("masking kept part of the token in", masked);
     }
 }
 
@@ -69,12 +64,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    const auto input = fuzzing::selectFirstByte(data, size);
+    if (!input) {
         return 0;
     }
-    const bool log4j = (data[0] & 1) != 0;
-    const std::size_t chunk = (data[0] >> 1) == 0 ? size : (data[0] >> 1);
-    const std::string output(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const bool log4j = (input->selector & 1) != 0;
+    const std::size_t chunk = (input->selector >> 1) == 0 ? size : (input->selector >> 1);
+    const std::string output(input->rest);
 
     parseLog4jPiece(output);
     checkMask(output);
@@ -87,9 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < output.size(); at += chunk) {
         callbacks->parseLog4jEvent(output.substr(at, chunk));
     }
-    if (callbacks->outputHistory().size() > RunningGameCallbacks::kMaxHistoryLines) {
-        std::fprintf(stderr, "the output history outgrew its bound\n");
-        std::abort();
-    }
+    fuzzing::require(callbacks->outputHistory().size() <= RunningGameCallbacks::kMaxHistoryLines,
+                     "the output history outgrew its bound");
     return 0;
 }

@@ -6,8 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+
 #include <string_view>
 
 #include "common/src/vashel/LzmaNode.h"
@@ -25,11 +24,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    const auto input = fuzzing::selectFirstByte(data, size);
+    if (!input) {
         return 0;
     }
-    const std::size_t chunk = data[0] == 0 ? size : data[0];
-    const std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t chunk = input->selector == 0 ? size : input->selector;
+    const std::string_view stream = input->rest;
     std::uint64_t produced = 0;
     LzmaNode node([&](std::string_view block) {
         produced += block.size();
@@ -39,11 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < stream.size() && !failed; at += chunk) {
         failed = !node.write(stream.substr(at, chunk));
     }
-    if (!failed && node.finish() && node.sizeKnown() && produced != node.declaredSize()) {
-        std::fprintf(stderr, "finished after %llu bytes, the header announced %llu\n",
-                     static_cast<unsigned long long>(produced),
-                     static_cast<unsigned long long>(node.declaredSize()));
-        std::abort();
-    }
+    fuzzing::require(
+        failed || !node.finish() || !node.sizeKnown() || produced == node.declaredSize(),
+        "the stream finished at another size than its header announced");
     return 0;
 }

@@ -5,8 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+
 #include <string_view>
 
 #include "common/src/vashel/Manifests.h"
@@ -19,11 +18,7 @@ namespace {
 using vantor::filesystem::path;
 
 void requireContained(const path& p, const char* what) {
-    if (!p.empty() && !vashel::is_contained_relative_path(p)) {
-        std::fprintf(stderr, "%s outside the component folder: %s\n", what,
-                     p.generic_string().c_str());
-        std::abort();
-    }
+    fuzzing::require(p.empty() || vashel::is_contained_relative_path(p), what, p.generic_string());
 }
 
 void readProduct(std::string_view text) {
@@ -50,18 +45,16 @@ void readRelease(std::string_view text) {
             continue;
         }
         for (const auto& directory : tree.directories) {
-            requireContained(directory, "directory");
+            requireContained(directory, "a directory outside the component folder:");
         }
         for (const auto& [file, entry] : tree.files) {
-            requireContained(file, "file");
+            requireContained(file, "a file outside the component folder:");
         }
         for (const auto& [link, target] : tree.links) {
-            requireContained(link, "link");
-            if (!vashel::is_contained_link_target(link, target)) {
-                std::fprintf(stderr, "link target outside the component folder: %s -> %s\n",
-                             link.generic_string().c_str(), target.generic_string().c_str());
-                std::abort();
-            }
+            requireContained(link, "a link outside the component folder:");
+            fuzzing::require(vashel::is_contained_link_target(link, target),
+                             "a link target outside the component folder:",
+                             link.generic_string() + " -> " + target.generic_string());
         }
     }
 }
@@ -74,14 +67,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    const auto input = fuzzing::selectFirstByte(data, size);
+    if (!input) {
         return 0;
     }
-    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (data[0] % 2 == 0) {
-        readProduct(text);
+    if (input->selector % 2 == 0) {
+        readProduct(input->rest);
     } else {
-        readRelease(text);
+        readRelease(input->rest);
     }
     return 0;
 }

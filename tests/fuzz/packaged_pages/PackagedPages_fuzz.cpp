@@ -26,10 +26,7 @@ void readThrough(const CefZipArchive& archive, const char* name) {
     while (std::size_t got = reader->Read(buffer, 1, sizeof buffer)) {
         total += got;
     }
-    if (total != file->GetDataSize()) {
-        std::fprintf(stderr, "read %zu bytes of an entry of %zu\n", total, file->GetDataSize());
-        std::abort();
-    }
+    fuzzing::require(total == file->GetDataSize(), "an entry reads at another size than it has");
     reader->Seek(-1, SEEK_END);
     reader->Read(buffer, 1, 1);
     reader->Seek(0, SEEK_SET);
@@ -52,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Keeping the first of a name adds each held entry once; keeping the
         // last may add a name again.
         if (overwrite ? added < archive.GetFileCount() : added != archive.GetFileCount()) {
-            std::fprintf(stderr, "%zu entries added, %zu held\n", added, archive.GetFileCount());
-            std::abort();
+            fuzzing::fail("the count of added entries does not match what the archive holds");
         }
         for (const char* name : {"index.html", "launcher/index.html", "a", "A"}) {
             readThrough(archive, name);

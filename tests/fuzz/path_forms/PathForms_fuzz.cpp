@@ -5,8 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,12 +19,7 @@ namespace {
 
 using vantor::filesystem::path;
 
-void require(bool holds, const char* what, std::string_view text) {
-    if (!holds) {
-        std::fprintf(stderr, "%s for \"%.*s\"\n", what, static_cast<int>(text.size()), text.data());
-        std::abort();
-    }
-}
+using fuzzing::require;
 
 void exercise(const path& p, std::string_view text) {
     p.generic_string();

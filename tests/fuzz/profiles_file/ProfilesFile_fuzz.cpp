@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -33,16 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string written = reflection::writeJsonText(reflection::toJson(record));
     LauncherProfilesFile again;
-    if (!ProfilesFileData::read(again, written, "fuzz-written")) {
-        std::fprintf(stderr, "the written profiles file does not read back:\n%s\n",
-                     written.c_str());
-        std::abort();
-    }
-    const std::string rewritten = reflection::writeJsonText(reflection::toJson(again));
-    if (rewritten != written) {
-        std::fprintf(stderr, "the profiles file changes when saved again:\n%s\n---\n%s\n",
-                     written.c_str(), rewritten.c_str());
-        std::abort();
-    }
+    fuzzing::require(ProfilesFileData::read(again, written, "fuzz-written"),
+                     "the written profiles file does not read back:", written);
+    fuzzing::require(reflection::writeJsonText(reflection::toJson(again)) == written,
+                     "the profiles file changes when saved again:", written);
     return 0;
 }

@@ -48,13 +48,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    const auto input = fuzzing::selectFirstByte(data, size);
+    if (!input) {
         return 0;
     }
     process_stores::resetProcessStores();
-    const bool succeeded = (data[0] & 0x80) == 0;
-    const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 5) {
+    const bool succeeded = (input->selector & 0x80) == 0;
+    const std::string body(input->rest);
+    switch (input->selector % 5) {
         case 0:
             answer<LoginWithXboxResponse>(body, succeeded);
             break;

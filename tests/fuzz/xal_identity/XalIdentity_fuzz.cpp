@@ -6,8 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+
 #include <string>
 #include <string_view>
 
@@ -19,12 +18,7 @@ namespace {
 using namespace xalplatform::identity;
 using Clock = std::chrono::steady_clock;
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "%s\n", what);
-        std::abort();
-    }
-}
+using fuzzing::require;
 
 }  // namespace
 
