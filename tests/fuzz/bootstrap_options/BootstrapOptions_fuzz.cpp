@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <json/value.h>
@@ -92,17 +94,26 @@ private:
     std::set<fs::path> folders_;
 };
 
+// Made once and never destroyed, so the exit handler can still remove it.
+const std::string* scratchText = nullptr;
+
+void removeScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(*scratchText, ignored);
+}
+
 const fs::path& scratchFolder() {
     static const fs::path folder = [] {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
                               "/bootstrap-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(pattern.data());
-        if (made == nullptr) {
+        if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
         }
-        return fs::path::from_native(made);
+        scratchText = new std::string(pattern);
+        std::atexit(removeScratch);
+        return fs::path::from_native(pattern);
     }();
     return folder;
 }

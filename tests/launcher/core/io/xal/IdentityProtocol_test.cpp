@@ -27,14 +27,10 @@ TEST(IdentityAnswers, LifetimesAreCutToTenYearsAndNegativeOnesRefused) {
         std::optional<seconds> read;
     };
     const Case cases[] = {
-        {"3600", seconds(3600)},
-        {"0", seconds(0)},
-        {"99999999999999", kTenYears},
-        {"18446744073709551615", kTenYears},
-        {"1e300", std::nullopt},
-        {"-1", std::nullopt},
-        {"12.5", std::nullopt},
-        {"\"3600\"", std::nullopt},
+        {"3600", seconds(3600)},       {"0", seconds(0)},
+        {"99999999999999", kTenYears}, {"18446744073709551615", kTenYears},
+        {"1e300", std::nullopt},       {"-1", std::nullopt},
+        {"12.5", std::nullopt},        {"\"3600\"", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto answer = parseTokenAnswer(tokenAnswer(c.lifetime));
@@ -54,7 +50,7 @@ TEST(IdentityAnswers, LifetimesAreCutToTenYearsAndNegativeOnesRefused) {
 }
 
 TEST(IdentityAnswers, StoredRefreshTokensKeepTheirBytes) {
-    for (const std::string token :
+    for (const std::string& token :
          {std::string("plain-token"), std::string("caf\xc3\xa9"), std::string("T2\0\0\xbd", 5),
           std::string("quote\"back\\slash")}) {
         EXPECT_EQ(refreshTokenFromStored(storedTokensText(token)), token);
