@@ -36,6 +36,12 @@ touch -d '2000-01-01' "$work/leak/launcher_log.txt" "$work/leak/captured.bin"
 touch "$work/marker"
 expect 0 "files older than the marker are left out" "$check" --newer "$work/marker" "$work/leak"
 
+printf 'correct horse\n!^Shown on purpose: \n' >"$work/allowing-list"
+printf 'Shown on purpose: correct horse\n' >"$work/clean/run.log"
+expect 0 "lines allowed by the list are not counted" "$check" --list "$work/allowing-list" "$work/clean"
+printf 'Shown by mistake: correct horse\n' >>"$work/clean/run.log"
+expect 1 "other lines of the same file still count" "$check" --list "$work/allowing-list" "$work/clean"
+
 printf '# only a comment\n\n' >"$work/empty-list"
 expect 2 "an empty list is refused" "$check" --list "$work/empty-list" "$work/clean"
 
