@@ -24,11 +24,13 @@
 #include "launcher/core/controller/GameVersionManager.h"
 #include "launcher/core/controller/JavaGameController.h"
 #include "launcher/core/controller/JavaRuntimeLocation.h"
+#include "launcher/core/controller/LegacyAccountSettings.h"
 #include "launcher/core/controller/MethodResult.h"
 #include "launcher/core/controller/MethodTable.h"
 #include "launcher/core/controller/PreferencesManager.h"
 #include "launcher/core/controller/SkinManager.h"
 #include "launcher/core/controller/TaskRunner.h"
+#include "launcher/core/model/AccountResponse.h"
 #include "launcher/core/model/ControllerParams.h"
 #include "launcher/core/model/ControllerResults.h"
 #include "launcher/core/model/GameVersions.h"
@@ -45,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace client {
@@ -66,6 +69,7 @@ struct ControllerServiceSettings {
     GameVersionManagerSettings gameVersions;
     SkinManagerSettings skins;
     PreferencesManagerSettings profiles;
+    LegacyAccountSettings accounts;
     // Quiet time after the pages' last state change before it is written.
     std::chrono::steady_clock::duration interfaceStateSaveDelay = std::chrono::seconds(5);
 };
@@ -206,6 +210,33 @@ private:
     // Whether the executable found is there.
     bool quellmarLauncherIsInstalled(const std::optional<vantor::filesystem::path>& executable);
 
+    // Legacy accounts. Every account task runs under accountMutex_; a call of
+    // an asynchronous account operation chains its task after the previous
+    // call's, never waiting for it on the calling thread. No model store is
+    // held across a web request.
+    using AccountTaskSlot = std::optional<std::shared_future<void>>;
+    template <typename T, typename Work>
+    std::future<MethodResult<T>> startAccountTask(AccountTaskSlot& slot, Work work);
+    enum class StoredUserSelection { Selected, UnknownUser, NotStoredLocally };
+    void loadUsers();
+    void loadLauncherProfilesData();
+    bool reauthenticateSelectedUser(std::string& error);
+    void storeAccountResponse(const AccountResponse& answer, bool keepLoggedIn);
+    void removeSelectedUser();
+    StoredUserSelection selectStoredUser(const std::string& userId);
+    bool selectProfileOfSelectedUser(const std::string& profileId);
+
+    // Security questions: tasks that take no account lock and hold the users
+    // store only between their requests.
+    MethodResult<model::tarvelund_java::IPSecurityStateUI> makeIPSecurityStateUI(
+        const std::weak_ptr<vantor::net::NetQueue>& queue, const std::string& userId);
+    MethodResult<void> sendSecurityAnswers(const std::weak_ptr<vantor::net::NetQueue>& queue,
+                                           const std::vector<SecurityAnswer>& values);
+    std::optional<bool> requestSecurityLocation(vantor::net::NetQueue& queue,
+                                                const std::string& accessToken) const;
+    std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> requestSecurityChallenges(
+        vantor::net::NetQueue& queue, const std::string& accessToken) const;
+
     // Declaration order is construction order; destruction runs up the list
     // after stopWork.
     MethodTable methodTable_;
@@ -226,7 +257,14 @@ private:
     std::unique_ptr<GameVersionManager> gameVersionManager_;
     std::unique_ptr<JavaGameController> javaGameController_;
     std::unique_ptr<SkinManager> skinManager_;
+    LegacyAccountSettings accountSettings_;
     std::mutex accountMutex_;
+    // Guards the three slots, which the calling threads replace.
+    std::mutex accountSlotsMutex_;
+    AccountTaskSlot pendingLogin_;
+    AccountTaskSlot pendingReconnect_;
+    AccountTaskSlot pendingUserSelection_;
+    std::future<void> startupUserCheck_;
     std::optional<ProductReleaseSelection> productReleaseSelection_;
     XalWebViewFactoryHook xalWebViewFactoryHook_;
     std::optional<std::future<MethodResult<XalUserResult>>> initialSignIn_;
