@@ -71,6 +71,26 @@ std::string orderKey(const vantor::filesystem::path& file) {
     return key;
 }
 
+// Native absolute POSIX paths are written as themselves ("/home/x"); earlier
+// versions wrote their generic form ("///home/x"), which still reads. Any
+// other path, and one whose POSIX text would read back as another location
+// (a first folder that looks like a drive), keeps the generic form.
+std::string storedForm(const vantor::filesystem::path& file) {
+    if (file.root() == "/" && !file.components().empty()) {
+        std::string text = file.posix_string();
+        const vantor::filesystem::path readBack(text);
+        if (readBack.has_folder_root() && readBack.with_native_root() == file) {
+            return text;
+        }
+    }
+    return file.generic_string();
+}
+
+vantor::filesystem::path readStoredForm(const std::string& text) {
+    vantor::filesystem::path file(text);
+    return file.has_folder_root() ? file.with_native_root() : file;
+}
+
 }  // namespace
 
 Sha1Cacher::Sha1Cacher(vantor::filesystem::base_filesystem& fs, vantor::filesystem::path cachePath)
@@ -115,7 +135,7 @@ void Sha1Cacher::load() {
             REPORT_EVENT(Error) << "Failed to read sha1 line";
             return;
         }
-        table_[vantor::filesystem::path(pathText)] = std::move(entry);
+        table_[readStoredForm(pathText)] = std::move(entry);
     }
     changed_ = false;
 }
@@ -175,7 +195,7 @@ void Sha1Cacher::save() {
     std::string text;
     for (const auto& [key, item] : ordered) {
         const auto& [file, entry] = *item;
-        text += file.generic_string();
+        text += storedForm(file);
         text += kSeparator;
         text += entry.sha1;
         text += ' ';

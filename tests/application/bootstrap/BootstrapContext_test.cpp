@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
-#include "tests/application/bootstrap/TestFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace bootstrap {
 namespace {
 
-using bootstrap_test::TestFolder;
+using test_support::TempFolder;
 using vantor::filesystem::path;
 
 class Context : public ::testing::Test {
@@ -27,7 +27,7 @@ protected:
                                 vantor::filesystem::default_bootstrap_filesystem());
     }
 
-    TestFolder folder;
+    TempFolder folder;
     ProcessFacts facts;
 };
 

@@ -9,13 +9,13 @@
 #include "application/bootstrap/VashelUpdate.h"
 #include "common/src/net/InitNetworking.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
-#include "tests/application/bootstrap/TestFolder.h"
 #include "tests/fixtures/content_service/ContentService.h"
+#include "tests/support/TempFolder.h"
 
 namespace bootstrap {
 namespace {
 
-using bootstrap_test::TestFolder;
+using test_support::TempFolder;
 
 class RecordingWindow final : public ProgressWindow {
 public:
@@ -56,7 +56,7 @@ TEST(ComponentProgress, TheWindowFollowsTheUpdateFromShowToCleanUp) {
                                          {{"a.txt", std::string(50000, 'a'), false, false},
                                           {"empty", "", false, false},
                                           {"bin/run", "#!/bin/sh\n", true, true}});
-    TestFolder folder;
+    TempFolder folder;
     RecordingWindow window;
     EXPECT_EQ(currentProgressWindow(), &window);
     vantor::net::NetQueue queue;
@@ -92,7 +92,7 @@ TEST(ComponentProgress, TheWindowFollowsTheUpdateFromShowToCleanUp) {
 }
 
 TEST(ComponentProgress, OperationsRefuseTargetsOutsideTheFolderAndForeignSources) {
-    TestFolder folder;
+    TempFolder folder;
     auto& fs = vantor::filesystem::default_bootstrap_filesystem();
     const auto staging = folder.at("staging");
     folder.write("staging/" + std::string(40, 'a'), "content");
@@ -128,7 +128,7 @@ TEST(ComponentProgress, OperationsRefuseTargetsOutsideTheFolderAndForeignSources
 }
 
 TEST(ComponentProgress, ACopyWhoseContentDiffersLeavesTheTargetAsItWas) {
-    TestFolder folder;
+    TempFolder folder;
     auto& fs = vantor::filesystem::default_bootstrap_filesystem();
     const std::string digest = vantor::test::ContentService::sha1Of("expected");
     folder.write("staging/" + digest, "tampered");

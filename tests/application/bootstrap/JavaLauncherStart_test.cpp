@@ -4,12 +4,12 @@
 
 #include "application/bootstrap/CoreHandOver.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
-#include "tests/application/bootstrap/TestFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace bootstrap {
 namespace {
 
-using bootstrap_test::TestFolder;
+using test_support::TempFolder;
 
 class JavaLauncherStart : public ::testing::Test {
 protected:
@@ -35,7 +35,7 @@ protected:
                                      std::filesystem::perms::owner_all);
     }
 
-    TestFolder folder;
+    TempFolder folder;
     ProcessFacts facts;
 };
 

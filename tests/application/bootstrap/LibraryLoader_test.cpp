@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/application/bootstrap/TestFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace bootstrap {
 namespace {
 
-using bootstrap_test::TestFolder;
+using test_support::TempFolder;
 
 vantor::filesystem::path fakeCore(const std::string& variant) {
     return vantor::filesystem::path::from_native(std::string(FAKE_CORE_FOLDER) + "/libfake_core_" +
@@ -44,7 +44,7 @@ TEST(LibraryLoader, StatesFollowTheCoresExports) {
 }
 
 TEST(LibraryLoader, CallsReachTheCoreAndMissingOptionalExportsDoNothing) {
-    TestFolder folder;
+    TempFolder folder;
     const std::string record = (folder / "calls.txt").string();
     setenv("VANTOR_FAKE_CORE_RECORD", record.c_str(), 1);
     {

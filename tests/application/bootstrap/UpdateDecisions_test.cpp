@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
-#include "tests/application/bootstrap/TestFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace bootstrap {
 namespace {
 
-using bootstrap_test::TestFolder;
+using test_support::TempFolder;
 using vashel::SelectionStrategy;
 
 vashel::product productWith(const std::string& component) {
@@ -49,7 +49,7 @@ TEST(UpdateDecisions, ModeAndVersionsDecide) {
 }
 
 TEST(UpdateDecisions, PreferencesGiveStrategyClientAndChannel) {
-    TestFolder folder;
+    TempFolder folder;
     auto& fs = vantor::filesystem::default_bootstrap_filesystem();
     const struct {
         const char* text;
@@ -86,7 +86,7 @@ TEST(UpdateDecisions, PreferencesGiveStrategyClientAndChannel) {
 }
 
 TEST(UpdateDecisions, ComponentVersionIsTheFileAsItIs) {
-    TestFolder folder;
+    TempFolder folder;
     auto& fs = vantor::filesystem::default_bootstrap_filesystem();
     folder.write(".version", "2.0\n");
     std::string version;

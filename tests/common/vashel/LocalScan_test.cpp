@@ -11,13 +11,13 @@
 #include "common/src/vashel/Sha1.h"
 #include "common/src/vashel/Sha1Cacher.h"
 #include "tests/common/utils/filesystem/fault_injecting_filesystem.h"
-#include "tests/common/vashel/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
+using test_support::TempFolder;
 using vantor::filesystem::path;
 using vashel::release;
-using vashel_test::TempFolder;
 
 release scan(const TempFolder& folder, std::string_view component, std::error_code& ec,
              std::string* messages = nullptr) {

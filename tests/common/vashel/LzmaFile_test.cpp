@@ -6,14 +6,14 @@
 
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/vashel/Sha1.h"
-#include "tests/common/vashel/TempFolder.h"
 #include "tests/fixtures/lzma_alone/LzmaAloneEncoder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
+using test_support::TempFolder;
 using testing_support::encodeLzmaAlone;
 using vashel::UnpackedContent;
-using vashel_test::TempFolder;
 
 std::string content() {
     std::string text;

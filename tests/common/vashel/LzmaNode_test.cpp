@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "tests/common/vashel/TempFolder.h"
 #include "tests/fixtures/lzma_alone/LzmaAloneEncoder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(LzmaNode, DecodesStreamsOfEveryHeaderFormInChunksOfAnySize) {
 // The stream the xz tool makes of the content with the given options, or
 // nothing when the tool fails.
 std::string encodedByXz(const std::string& content, const std::string& options) {
-    vashel_test::TempFolder folder;
+    test_support::TempFolder folder;
     folder.write("plain", content);
     const std::string command = "xz --format=lzma --keep --stdout " + options + " " +
                                 (folder / "plain").string() + " > " +

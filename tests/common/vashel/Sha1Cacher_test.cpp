@@ -11,12 +11,12 @@
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/vashel/Sha1.h"
 #include "tests/common/utils/sentry/logsites/RecordingReceiver.h"
-#include "tests/common/vashel/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
+using test_support::TempFolder;
 using vantor::filesystem::path;
-using vashel_test::TempFolder;
 
 auto& fs() {
     return vantor::filesystem::default_filesystem();
@@ -28,6 +28,10 @@ void touch(const TempFolder& folder, std::string_view relative, int secondsLater
     const auto file = folder / relative;
     std::filesystem::last_write_time(
         file, std::filesystem::last_write_time(file) + std::chrono::seconds(secondsLater));
+}
+
+bool anyLineStartsWithTwoSlashes(const std::string& text) {
+    return text.rfind("//", 0) == 0 || text.find("\n//") != std::string::npos;
 }
 
 TEST(Sha1Cacher, RemembersDigestsAcrossRestartsAndNoticesChanges) {
@@ -42,7 +46,9 @@ TEST(Sha1Cacher, RemembersDigestsAcrossRestartsAndNoticesChanges) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "cache.sha1_tmp"));
     const std::string saved = folder.read("cache.sha1");
-    EXPECT_NE(saved.find(folder.at("data/a.bin").generic_string() + " /#// " +
+    // The file's own POSIX text, with a single leading "/".
+    EXPECT_FALSE(anyLineStartsWithTwoSlashes(saved)) << saved;
+    EXPECT_NE(saved.find((folder / "data/a.bin").string() + " /#// " +
                          vashel::sha1Hex("first content") + " "),
               std::string::npos)
         << saved;
@@ -132,12 +138,27 @@ TEST(Sha1Cacher, SavedOrderIsThePathOrderForAnyNames) {
         cache.get(folder.at("f"), 1);
         expected = cache.snapshot();
     }
-    std::string written;
+    // Every entry reads back as it was, and the lines come in path order
+    // (each line's digest names its entry).
+    std::string digestsInPathOrder;
     for (const auto& [file, entry] : expected) {
-        written += file.generic_string() + " /#// " + entry.sha1 + " " +
-                   std::to_string(entry.lastWriteTime) + "\n";
+        digestsInPathOrder += entry.sha1 + "\n";
     }
-    EXPECT_EQ(folder.read("cache.sha1"), written);
+    std::string digestsAsWritten;
+    const std::string written = folder.read("cache.sha1");
+    for (std::size_t at = 0; (at = written.find(" /#// ", at)) != std::string::npos;) {
+        at += 6;
+        digestsAsWritten += written.substr(at, written.find(' ', at) - at) + "\n";
+    }
+    EXPECT_EQ(digestsAsWritten, digestsInPathOrder);
+    Sha1Cacher reloaded(fs(), folder.at("cache.sha1"));
+    const Sha1Cacher::Table reread = reloaded.snapshot();
+    ASSERT_EQ(reread.size(), expected.size());
+    for (const auto& [file, entry] : expected) {
+        const auto found = reread.find(file);
+        ASSERT_NE(found, reread.end()) << file.generic_string();
+        EXPECT_EQ(found->second.sha1, entry.sha1);
+    }
 }
 
 TEST(Sha1Cacher, SavedLinesComeInPathOrder) {
@@ -154,7 +175,50 @@ TEST(Sha1Cacher, SavedLinesComeInPathOrder) {
     EXPECT_EQ(folder.read("cache.sha1"),
               "a /#// 7 7\na/b /#// 6 6\na-b /#// 4 4\nab /#// 5 5\n"
               "b /#// 1 1\nb/y /#// 2 2\nc /#// 3 3\n" +
-                  folder.at("f").generic_string() + " /#// " + vashel::sha1Hex("content") + " 7\n");
+                  (folder / "f").string() + " /#// " + vashel::sha1Hex("content") + " 7\n");
+}
+
+TEST(Sha1Cacher, TheEarlierTripleSlashFormStillReadsAndIsRewrittenWithOne) {
+    TempFolder folder;
+    folder.write("data/a.bin", "content");
+    folder.write("f", "other");
+    const path file = folder.at("data/a.bin");
+    const std::string posixText = (folder / "data/a.bin").string();
+    std::error_code ec;
+    const std::int64_t stamp = fs().last_write_time(file, ec).time_since_epoch().count();
+    ASSERT_FALSE(ec);
+    folder.write("cache.sha1", "//" + posixText + " /#// " + std::string(40, 'a') + " " +
+                                   std::to_string(stamp) + "\n");
+    {
+        Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+        // Found under the file's own path: answered from the table, not hashed.
+        EXPECT_EQ(cache.get(file), std::string(40, 'a'));
+        cache.get(folder.at("f"), 1);  // a change, so that the file is written again
+    }
+    const std::string rewritten = folder.read("cache.sha1");
+    EXPECT_NE(rewritten.find(posixText + " /#// " + std::string(40, 'a')), std::string::npos)
+        << rewritten;
+    EXPECT_FALSE(anyLineStartsWithTwoSlashes(rewritten)) << rewritten;
+}
+
+TEST(Sha1Cacher, AFirstFolderNamedLikeADriveKeepsItsPlace) {
+    // "/c/x" read as generic text names drive c; the folder /c under the
+    // root keeps the longer form so that it reads back as the same place.
+    TempFolder folder;
+    const path underRoot = path::from_posix("/c/x");
+    const path onDrive("/c/x");
+    ASSERT_NE(underRoot, onDrive);
+    folder.write("f", "content");
+    folder.write("cache.sha1", "///c/x /#// 11 1\n/c/x /#// 22 2\n");
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "as written by hand" : "as saved");
+        Sha1Cacher cache(fs(), folder.at("cache.sha1"));
+        const Sha1Cacher::Table table = cache.snapshot();
+        ASSERT_EQ(table.size(), load == 0 ? 2u : 3u);
+        EXPECT_EQ(table.at(underRoot).sha1, "11");
+        EXPECT_EQ(table.at(onDrive).sha1, "22");
+        cache.get(folder.at("f"), 1);
+    }
 }
 
 TEST(Sha1Cacher, SaveAndLoadKeepEveryEntry) {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,13 +44,8 @@ std::string readFirstLine(const fs::path& file) {
 
 class UnsealTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/unseal_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    test_support::TempFolder folder_{"unseal_test"};
+    const fs::path& dir_ = folder_.root();
 };
 
 TEST_F(UnsealTool, OpensTheSealedLinesOfALogAndKeepsTheOthers) {

@@ -41,7 +41,7 @@ RunningGameCallbacks::RunningGameCallbacks(std::uint32_t instanceId,
     : filesystem_(&filesystem),
       versionId_(std::move(versionId)),
       instanceId_(instanceId),
-      owner_(&owner),
+      owner_(owner.link()),
       flushTimer_(flushThread_.context(), kFlushInterval) {}
 
 RunningGameCallbacks::~RunningGameCallbacks() {

@@ -100,7 +100,8 @@ private:
     std::string versionId_;
     vantor::filesystem::path gameDirectory_;
     std::uint32_t instanceId_;
-    GameController* owner_;
+    // Not the controller itself: a launch may outlive it.
+    std::shared_ptr<GameControllerLink> owner_;
     ClosedFunction exitCallback_;
     bool monitored_ = false;
     // Serialises attaching and removing consumers, which start and stop the

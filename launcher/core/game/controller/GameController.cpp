@@ -58,9 +58,15 @@ GameController::GameController(std::shared_ptr<LauncherHost> launcherController_
       workDirectory(launcherController->workDirectory()),
       defaultJavaPath(launcherController->javaRuntimePath().value_or(vantor::filesystem::path())),
       parts(std::move(parts_)),
-      crashReports(launcherController->netQueue(), std::move(crashReportSettings)) {}
+      crashReports(launcherController->netQueue(), std::move(crashReportSettings)) {
+    link_->controller_ = this;
+}
 
 GameController::~GameController() {
+    {
+        std::unique_lock lock(link_->mutex_);
+        link_->controller_ = nullptr;
+    }
     // A start task may still be finishing; it uses the controller until its
     // future is ready.
     std::vector<std::shared_future<void>> tasks;
@@ -75,6 +81,21 @@ GameController::~GameController() {
     for (const auto& [id, entry] : games) {
         // A starter and its instance hold each other until the game runs.
         entry.instance->clientStarter.reset();
+    }
+}
+
+void GameControllerLink::onGameReady(std::uint32_t instanceId) {
+    std::shared_lock lock(mutex_);
+    if (controller_ != nullptr) {
+        controller_->onGameReady(instanceId);
+    }
+}
+
+void GameControllerLink::onGameClosed(std::uint32_t instanceId,
+                                      std::shared_ptr<model::CrashData> crash) {
+    std::shared_lock lock(mutex_);
+    if (controller_ != nullptr) {
+        controller_->onGameClosed(instanceId, std::move(crash));
     }
 }
 
@@ -287,8 +308,8 @@ void GameController::StartGameInstance(std::uint32_t instanceId, InstanceEntry e
     }
     entry.instance->clientStarter.reset();
     bool monitored = callbacks->monitorProcess(
-        process, [this, instanceId](std::shared_ptr<model::CrashData> crash) {
-            onGameClosed(instanceId, std::move(crash));
+        process, [link = link_, instanceId](std::shared_ptr<model::CrashData> crash) {
+            link->onGameClosed(instanceId, std::move(crash));
         });
     if (!monitored) {
         // No close will ever come for this game: without this the launcher

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -32,12 +33,28 @@
 
 namespace tarvelund_java {
 
+class GameController;
+
+// How a launch's callbacks reach the controller: they may outlive it (a game
+// still preparing or running when it goes), so a call after its destruction
+// does nothing, and its destruction waits for the calls under way.
+class GameControllerLink {
+public:
+    void onGameReady(std::uint32_t instanceId);
+    void onGameClosed(std::uint32_t instanceId, std::shared_ptr<model::CrashData> crash);
+
+private:
+    friend class GameController;
+    std::shared_mutex mutex_;
+    GameController* controller_ = nullptr;
+};
+
 class GameController {
 public:
     GameController(std::shared_ptr<LauncherHost> launcherController,
                    vantor::filesystem::base_filesystem& filesystem,
                    std::shared_ptr<GameLaunchParts> parts, CrashReportSettings crashReports = {});
-    // Waits for start tasks still finishing; ends no game.
+    // Waits for start tasks and link calls still finishing; ends no game.
     ~GameController();
     GameController(const GameController&) = delete;
     GameController& operator=(const GameController&) = delete;
@@ -56,6 +73,9 @@ public:
 
     // True when no game runs and no instance in the store has crashed.
     bool canShutdown();
+
+    // What the callbacks of its launches hold instead of the controller.
+    std::shared_ptr<GameControllerLink> link() const { return link_; }
 
     // The starter's preparation is done; the caller holds no model store.
     void onGameReady(std::uint32_t instanceId);
@@ -102,6 +122,7 @@ private:
     // Every start task not known to have finished; waited for at destruction.
     std::mutex startTasksMutex;
     std::vector<std::shared_future<void>> startTasks;
+    std::shared_ptr<GameControllerLink> link_ = std::make_shared<GameControllerLink>();
 };
 
 }  // namespace tarvelund_java

@@ -20,17 +20,17 @@
 #include "common/src/vashel/ReleaseSelection.h"
 #include "common/src/vashel/Sha1.h"
 #include "common/src/vashel/UpdateSolution.h"
-#include "tests/common/vashel/TempFolder.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
 #include "tests/fixtures/lzma_alone/LzmaAloneEncoder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 using product::FileOperationKind;
+using test_support::TempFolder;
 using vantor::filesystem::path;
 using vashel::release;
 using vashel::update_solution;
-using vashel_test::TempFolder;
 
 std::string bigText(const std::string& seed, std::size_t size) {
     std::string text;

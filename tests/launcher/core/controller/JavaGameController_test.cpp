@@ -52,6 +52,8 @@ const std::string versionB = R"({"id": "B", "type": "release", "inheritsFrom": "
 const std::string versionC = R"({"id": "C", "type": "modified", "inheritsFrom": "B",
   "releaseTime": "2026-03-01T00:00:00Z", "mainClass": "c.Main",
   "arguments": {"jvm": ["-Dc=1"]}, "libraries": [{"name": "c:lib:1"}]})";
+const std::string versionD = R"({"id": "D", "type": "release",
+  "releaseTime": "2026-04-01T00:00:00Z", "mainClass": "d.Main", "libraries": [{"name": "d:lib:1"}]})";
 
 Values valuesOf(const std::vector<ArgumentEntry>& entries) {
     Values values;
@@ -105,14 +107,24 @@ protected:
         return "launched";
     }
 
-    // C is installed; its parents only come from the service.
+    // C is installed; its parents only come from the service. The latest
+    // release is a version off the chain: the manager fetches the latest
+    // release's file on its own, which would make a parent known by its file
+    // at a moment of its choosing. Waiting for that file leaves nothing in
+    // flight.
     void serveChain() {
         installVersion("C", versionC);
-        serveManifest("{\"latest\": {\"release\": \"B\"}, \"versions\": [" +
+        serveManifest("{\"latest\": {\"release\": \"D\"}, \"versions\": [" +
                       manifestEntry("A", publishVersion("A", versionA)) + ", " +
-                      manifestEntry("B", publishVersion("B", versionB)) + "]}");
+                      manifestEntry("B", publishVersion("B", versionB)) + ", " +
+                      manifestEntry("D", publishVersion("D", versionD)) + "]}");
         startManager();
-        ASSERT_TRUE(waitForManifest("release", "B"));
+        ASSERT_TRUE(waitForManifest("release", "D"));
+        ASSERT_TRUE(testing_support::waitForVersions([](const GameVersions& versions) {
+            const auto found = versions.versions.find("D");
+            return found != versions.versions.end() &&
+                   found->second.status == GameVersionStatus::Ready;
+        }));
     }
 
     fs::path gameWorkDirectory;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -16,22 +17,7 @@ using model::LaunchError;
 using model::LaunchErrorFileState;
 using model::LaunchErrors;
 
-// A fresh folder of its own below the system's temporary folder.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "launch_error_XXXXXX");
-        root_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    const std::filesystem::path& root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-};
+using test_support::TempFolder;
 
 TEST(LaunchError, DetailsAccumulateLineByLine) {
     LaunchError error(LaunchErrors::FAILED_TO_DOWNLOAD);

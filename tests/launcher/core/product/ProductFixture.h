@@ -19,9 +19,9 @@
 #include "launcher/core/model/DownloadQueue.h"
 #include "launcher/core/model/GameInstances.h"
 #include "launcher/core/utils/ModelDataStore.h"
-#include "tests/common/vashel/TempFolder.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
 #include "tests/fixtures/lzma_alone/LzmaAloneEncoder.h"
+#include "tests/support/TempFolder.h"
 
 namespace product_test {
 
@@ -117,7 +117,7 @@ protected:
     vantor::test::LoopbackService service_{
         vantor::test::LoopbackOptions{.threadsPerServer = 32, .keepAliveSeconds = 60}};
     std::shared_ptr<vantor::net::NetQueue> queue_;
-    vashel_test::TempFolder folder_;
+    test_support::TempFolder folder_;
     vantor::filesystem::path install_;
     vantor::filesystem::path staging_;
 };

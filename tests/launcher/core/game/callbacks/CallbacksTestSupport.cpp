@@ -11,27 +11,6 @@ namespace callbacks_test {
 
 using GameInstancesStore = ModelDataStore<model::GameInstances>;
 
-TempFolder::TempFolder() {
-    std::random_device random;
-    auto folder = std::filesystem::temp_directory_path() /
-                  ("running_game_test_" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(folder);
-    path_ = vantor::filesystem::path::from_native(std::filesystem::canonical(folder).string());
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_.native(), ignored);
-}
-
-vantor::filesystem::path TempFolder::write(const std::string& relative,
-                                           const std::string& text) const {
-    auto file = path_ / relative;
-    std::filesystem::create_directories(std::filesystem::path(file.native()).parent_path());
-    std::ofstream(file.native(), std::ios::binary) << text;
-    return file;
-}
-
 void RecordingConsumer::consume(LogEntryList& entries) {
     {
         std::lock_guard lock(mutex_);

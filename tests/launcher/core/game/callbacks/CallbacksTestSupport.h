@@ -19,24 +19,14 @@
 #include "launcher/core/model/GameInstances.h"
 #include "launcher/core/utils/ModelDataStore.h"
 #include "tests/fixtures/game_watch/GameWatch.h"
+#include "tests/support/TempFolder.h"
 
 namespace callbacks_test {
 
 using game_test::CallCounter;
 using game_test::InstanceWatch;
 
-// A fresh folder below the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const vantor::filesystem::path& path() const { return path_; }
-    // Writes a file (creating its folders) and gives its path.
-    vantor::filesystem::path write(const std::string& relative, const std::string& text) const;
-
-private:
-    vantor::filesystem::path path_;
-};
+using test_support::TempFolder;
 
 class TestHost : public tarvelund_java::LauncherHost {
 public:

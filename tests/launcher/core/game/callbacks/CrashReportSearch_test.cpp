@@ -23,7 +23,7 @@ protected:
     CrashReportFound find(std::deque<std::string> output) {
         return findCrashReport(vantor::filesystem::default_filesystem(), game(), output);
     }
-    path game() const { return root.path() / "game"; }
+    path game() const { return root.at() / "game"; }
 
     TempFolder root;
 };

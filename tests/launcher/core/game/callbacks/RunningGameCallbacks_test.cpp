@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(vantor::net::initNetworking());
         clearInstances();
-        host->work = folder.path();
+        host->work = folder.at();
         host->queue = vantor::net::NetQueue::create();
         controller = std::make_unique<GameController>(
             host, vantor::filesystem::default_filesystem(),
@@ -156,7 +156,7 @@ TEST_F(RunningGameCallbacksTest, PendingEntriesAndTheHistoryKeepTheirNewestTail)
 }
 
 TEST_F(RunningGameCallbacksTest, AFailedLaunchRemovesItsTemporaryFoldersOnce) {
-    auto natives = folder.path() / "bin" / "1234-5678";
+    auto natives = folder.at() / "bin" / "1234-5678";
     folder.write("bin/1234-5678/lib.so", "native");
     callbacks->addTempFolder(natives);
     InstanceWatch watch;
@@ -233,13 +233,13 @@ TEST_F(ExitHandlingTest, TheExitCodeDecidesACrashWhateverTheOutputSays) {
 }
 
 TEST_F(ExitHandlingTest, OnlyTheFirstEndRemovesTheFoldersAndReportsTheClose) {
-    auto natives = folder.path() / "bin" / "natives";
+    auto natives = folder.at() / "bin" / "natives";
     folder.write("bin/natives/lib.so", "native");
     callbacks->addTempFolder(natives);
     int closes = 0;
     std::mutex mutex;
     std::condition_variable closed;
-    auto process = Process::create(vantor::filesystem::default_filesystem(), folder.path(),
+    auto process = Process::create(vantor::filesystem::default_filesystem(), folder.at(),
                                    vantor::filesystem::path::from_native("/bin/sh"),
                                    {"-c", "echo '(Session ID is token:abc)'; exit 0"});
     ASSERT_TRUE(callbacks->monitorProcess(process, [&](std::shared_ptr<model::CrashData> crash) {

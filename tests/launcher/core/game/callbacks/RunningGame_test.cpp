@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +29,10 @@ using vantor::filesystem::path;
 
 struct StarterOptions {
     bool log4j = false;
+    // When valid, readiness is reported only once it is ready, and `reported`
+    // is set after the report returned.
+    std::shared_future<void> reportWhen;
+    std::shared_ptr<std::promise<void>> reported;
 };
 
 // Prepares a natives folder on a thread of its own, then hands over the
@@ -47,7 +52,13 @@ public:
             if (options.log4j) {
                 callbacks->enableLog4jParsing();
             }
+            if (options.reportWhen.valid()) {
+                options.reportWhen.wait();
+            }
             callbacks->onGameReady();
+            if (options.reported) {
+                options.reported->set_value();
+            }
         }).detach();
     }
 
@@ -74,7 +85,7 @@ protected:
         ASSERT_TRUE(vantor::net::initNetworking());
         clearInstances();
         service.serveStatus("/crashes/submit_report/", 200, "thanks");
-        host->work = folder.path();
+        host->work = folder.at();
         host->java = path::from_native(JAVA_RUNTIME);
         host->queue = vantor::net::NetQueue::create();
         auto parts = std::make_shared<JavaGameLaunchParts>(
@@ -128,7 +139,7 @@ protected:
     }
 
     bool nativesRemoved() const {
-        return !std::filesystem::exists((folder.path() / "bin" / "0000-1111-2222-3333").native());
+        return !std::filesystem::exists((folder.at() / "bin" / "0000-1111-2222-3333").native());
     }
 
     // Waits for the exit entry, the last one a consumer receives.
@@ -222,7 +233,7 @@ TEST_F(RunningGameTest, Log4jEventsKeepTheirFieldsAndAMalformedOneIsReported) {
 }
 
 TEST_F(RunningGameTest, ACrashReadsTheReportTheGameNamed) {
-    auto id = launch({"--report-crash", folder.path().native()});
+    auto id = launch({"--report-crash", folder.at().native()});
     ASSERT_TRUE(crashed.waitForCalls(1));
     ASSERT_TRUE(watch.waitForState(id, GameInstanceState::Crashed));
     waitForExitEntry("Process crashed with exit code 255");
@@ -231,7 +242,7 @@ TEST_F(RunningGameTest, ACrashReadsTheReportTheGameNamed) {
     ASSERT_TRUE(record && record->crash);
     EXPECT_EQ(record->crash->versionId, "1.20-test");
     EXPECT_EQ(record->crash->crashReportFile,
-              (folder.path() / "crash-reports" / "crash-marked.txt").nativeString());
+              (folder.at() / "crash-reports" / "crash-marked.txt").nativeString());
     EXPECT_EQ(record->crash->crashReport.rfind("---- Tarvelund Crash Report ----\n", 0), 0u);
     EXPECT_TRUE(nativesRemoved());
     EXPECT_EQ(closed.calls(), 0);
@@ -250,7 +261,7 @@ TEST_F(RunningGameTest, ARuntimeCrashReadsTheErrorLogTheRuntimeNamed) {
         auto record = watch.instance(id);
         ASSERT_TRUE(record && record->crash) << log4j;
         auto file = path::from_native(record->crash->crashReportFile);
-        EXPECT_EQ(file.parent_path(), folder.path()) << log4j;
+        EXPECT_EQ(file.parent_path(), folder.at()) << log4j;
         EXPECT_EQ(file.filename().rfind("hs_err_pid", 0), 0u) << log4j;
         EXPECT_NE(record->crash->crashReport.find("SIGSEGV"), std::string::npos) << log4j;
     }
@@ -281,7 +292,7 @@ TEST_F(RunningGameTest, ANonZeroExitWithoutAReportIsACrashWithOnlyTheVersion) {
 }
 
 TEST_F(RunningGameTest, AGameThatCannotStartFailsAndLeavesNoNativesFolder) {
-    host->java = folder.path() / "no-java" / "java";
+    host->java = folder.at() / "no-java" / "java";
     controller = std::make_unique<GameController>(
         host, vantor::filesystem::default_filesystem(),
         std::make_shared<JavaGameLaunchParts>(
@@ -304,9 +315,23 @@ TEST_F(RunningGameTest, AGameThatCannotStartFailsAndLeavesNoNativesFolder) {
     EXPECT_TRUE(controller->canShutdown());
 }
 
+TEST_F(RunningGameTest, ALaunchStillPreparingWhenItsControllerGoesReachesItNoMore) {
+    std::promise<void> ready;
+    options.reportWhen = ready.get_future().share();
+    options.reported = std::make_shared<std::promise<void>>();
+    auto reported = options.reported->get_future();
+    auto id = launch({"--exit", "0"});
+    controller.reset();
+    ready.set_value();
+    ASSERT_EQ(reported.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // The report was recorded; no game was started for a controller that is gone.
+    EXPECT_TRUE(watch.waitForState(id, GameInstanceState::Downloading));
+    EXPECT_EQ(closed.calls(), 0);
+}
+
 TEST_F(RunningGameTest, TheGameAndTheLauncherTalkOverTheBridgeUntilTheGameExits) {
     LogCapture log;
-    auto release = folder.path() / "release";
+    auto release = folder.at() / "release";
     auto id = launch({"--bridge", "3", "--wait-for", release.native()});
     // The game prints the two start commands' payloads exactly as it got them.
     ASSERT_TRUE(consumer->waitFor([](const std::vector<LogEntry>& entries) {

@@ -7,6 +7,7 @@
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "launcher/core/game/launch/LaunchLogSink.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -24,32 +25,17 @@ class DownloadFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(vantor::net::initNetworking());
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "gamefiles-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
         vantor::net::NetQueueSettings settings;
         settings.caBundlePath = service.caBundlePath();
         queue = vantor::net::NetQueue::create(settings);
     }
-    void TearDown() override {
-        queue.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
+    void TearDown() override { queue.reset(); }
 
-    vantor::filesystem::path at(const std::string& relative) const {
-        return vantor::filesystem::path::from_native((root_ / relative).string());
-    }
+    vantor::filesystem::path at(const std::string& relative) const { return folder_.at(relative); }
     void write(const std::string& relative, const std::string& content) const {
-        const auto file = root_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+        folder_.write(relative, content);
     }
-    std::string read(const std::string& relative) const {
-        std::ifstream in(root_ / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read(const std::string& relative) const { return folder_.read(relative); }
     bool exists(const std::string& relative) const {
         return std::filesystem::exists(root_ / relative);
     }
@@ -79,7 +65,8 @@ protected:
     std::shared_ptr<vantor::net::NetQueue> queue;
 
 private:
-    std::filesystem::path root_;
+    test_support::TempFolder folder_{"gamefiles"};
+    const std::filesystem::path& root_ = folder_.root();
     std::mutex entriesMutex_;
     std::vector<LogEntry> entries_;
 };

@@ -4,6 +4,7 @@
 #include "common/src/utils/tables/BuildSettings.h"
 #include "launcher/core/game/launch/Downloadable.h"
 #include "launcher/core/game/launch/VersionFileReaders.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -118,9 +119,8 @@ TEST(GameFilesTest, LogConfigurationArgumentAndDownload) {
 
 TEST(GameFilesTest, ACustomLogConfigurationMustBeAFile) {
     auto& filesystem = fs::default_filesystem();
-    std::string pattern = (std::filesystem::temp_directory_path() / "gamefiles-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path folder = pattern;
+    const test_support::TempFolder temp("gamefiles");
+    const std::filesystem::path& folder = temp.root();
     std::ofstream(folder / "mine.xml") << "<Configuration/>";
     LoggerConfig config("client-1.xml", filesystem, std::nullopt, "https://h/c.xml", std::nullopt,
                         "-Dcfg=${path}");
@@ -137,7 +137,6 @@ TEST(GameFilesTest, ACustomLogConfigurationMustBeAFile) {
     EXPECT_FALSE(config.setCustomFile(mine, false));
     EXPECT_FALSE(config.writesXml);
     EXPECT_EQ(config.argument(fs::path("/anywhere")), "-Dcfg=" + mine.nativeString());
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "launcher/core/model/GameInstances.h"
 #include "launcher/core/utils/ModelDataStore.h"
 #include "tests/launcher/core/game/starter/ZipFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -30,24 +31,11 @@ using tarvelund_java::GameLibrary;
 
 class StarterStepsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "starter-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(root_); }
-
-    fs::path at(const std::string& relative) const {
-        return fs::path::from_native((root_ / relative).string());
-    }
+    fs::path at(const std::string& relative) const { return folder_.at(relative); }
     void write(const std::string& relative, const std::string& content) const {
-        std::filesystem::create_directories((root_ / relative).parent_path());
-        std::ofstream(root_ / relative, std::ios::binary | std::ios::trunc) << content;
+        folder_.write(relative, content);
     }
-    std::string read(const std::string& relative) const {
-        std::ifstream in(root_ / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read(const std::string& relative) const { return folder_.read(relative); }
     bool exists(const std::string& relative) const {
         return std::filesystem::exists(std::filesystem::symlink_status(root_ / relative));
     }
@@ -59,7 +47,8 @@ protected:
     }
 
     fs::base_filesystem& filesystem = fs::default_filesystem();
-    std::filesystem::path root_;
+    test_support::TempFolder folder_{"starter"};
+    const std::filesystem::path& root_ = folder_.root();
     std::vector<std::string> lines;
 };
 
