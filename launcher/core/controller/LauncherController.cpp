@@ -105,13 +105,13 @@ void LauncherController::initConstants() {
 }
 
 void LauncherController::createJavaGroup(const ControllerServiceSettings& services) {
-    // The start-up load of the stored users joins after the skin manager once
-    // it is built.
+    accountSettings_ = services.accounts;
     preferencesManager_ = std::make_unique<PreferencesManager>(*filesystem_, eventThread_,
                                                                workDirectory_, configurationStore_,
                                                                configuration_, services.profiles);
     skinManager_ = std::make_unique<SkinManager>(*filesystem_, eventThread_, workDirectory_,
                                                  netQueue_, tasks_, services.skins);
+    loadUsers();
     gameVersionManager_ = std::make_unique<GameVersionManager>(*filesystem_, workDirectory_,
                                                                *netQueue_, services.gameVersions);
     javaGameController_ = std::make_unique<JavaGameController>(*gameVersionManager_, *filesystem_,

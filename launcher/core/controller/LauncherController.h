@@ -24,6 +24,7 @@
 #include "launcher/core/controller/GameVersionManager.h"
 #include "launcher/core/controller/JavaGameController.h"
 #include "launcher/core/controller/JavaRuntimeLocation.h"
+#include "launcher/core/controller/LegacyAccountSettings.h"
 #include "launcher/core/controller/MethodResult.h"
 #include "launcher/core/controller/MethodTable.h"
 #include "launcher/core/controller/PreferencesManager.h"
@@ -31,6 +32,7 @@
 #include "launcher/core/controller/SkinManager.h"
 #include "launcher/core/controller/TaskRunner.h"
 #include "launcher/core/controller/xboxlive/UserIdentity.h"
+#include "launcher/core/model/AccountResponse.h"
 #include "launcher/core/model/ControllerParams.h"
 #include "launcher/core/model/ControllerResults.h"
 #include "launcher/core/model/GameVersions.h"
@@ -47,6 +49,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace client {
@@ -68,6 +71,7 @@ struct ControllerServiceSettings {
     GameVersionManagerSettings gameVersions;
     SkinManagerSettings skins;
     PreferencesManagerSettings profiles;
+    LegacyAccountSettings accounts;
     SettingsManagerSettings quellmarSettings;
     // Where the Xbox sign-in and the services API are.
     UserIdentitySettings identity;
@@ -215,6 +219,33 @@ private:
     // Whether the executable found is there.
     bool quellmarLauncherIsInstalled(const std::optional<vantor::filesystem::path>& executable);
 
+    // Legacy accounts. Every account task runs under accountMutex_; a call of
+    // an asynchronous account operation chains its task after the previous
+    // call's, never waiting for it on the calling thread. No model store is
+    // held across a web request.
+    using AccountTaskSlot = std::optional<std::shared_future<void>>;
+    template <typename T, typename Work>
+    std::future<MethodResult<T>> startAccountTask(AccountTaskSlot& slot, Work work);
+    enum class StoredUserSelection { Selected, UnknownUser, NotStoredLocally };
+    void loadUsers();
+    void loadLauncherProfilesData();
+    bool reauthenticateSelectedUser(std::string& error);
+    void storeAccountResponse(const AccountResponse& answer, bool keepLoggedIn);
+    void removeSelectedUser();
+    StoredUserSelection selectStoredUser(const std::string& userId);
+    bool selectProfileOfSelectedUser(const std::string& profileId);
+
+    // Security questions: tasks that take no account lock and hold the users
+    // store only between their requests.
+    MethodResult<model::tarvelund_java::IPSecurityStateUI> makeIPSecurityStateUI(
+        const std::weak_ptr<vantor::net::NetQueue>& queue, const std::string& userId);
+    MethodResult<void> sendSecurityAnswers(const std::weak_ptr<vantor::net::NetQueue>& queue,
+                                           const std::vector<SecurityAnswer>& values);
+    std::optional<bool> requestSecurityLocation(vantor::net::NetQueue& queue,
+                                                const std::string& accessToken) const;
+    std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> requestSecurityChallenges(
+        vantor::net::NetQueue& queue, const std::string& accessToken) const;
+
     // Declaration order is construction order; destruction runs up the list
     // after stopWork.
     MethodTable methodTable_;
@@ -235,7 +266,14 @@ private:
     std::unique_ptr<GameVersionManager> gameVersionManager_;
     std::unique_ptr<JavaGameController> javaGameController_;
     std::unique_ptr<SkinManager> skinManager_;
+    LegacyAccountSettings accountSettings_;
     std::mutex accountMutex_;
+    // Guards the three slots, which the calling threads replace.
+    std::mutex accountSlotsMutex_;
+    AccountTaskSlot pendingLogin_;
+    AccountTaskSlot pendingReconnect_;
+    AccountTaskSlot pendingUserSelection_;
+    std::future<void> startupUserCheck_;
     std::unique_ptr<SettingsManager> settingsManager_;
     std::optional<ProductReleaseSelection> productReleaseSelection_;
     XalWebViewFactoryHook xalWebViewFactoryHook_;

@@ -82,6 +82,13 @@ struct LauncherProfilesFile : reflection::ReflectedStruct {
 
     // Forgets the account and, when it is the selected one, the selection.
     void removeUser(const std::string& userId);
+    // Forgets the account and the selection, whichever account that named.
+    void removeSelectedUser(const std::string& userId);
+    // Selects a stored account with no profile yet; an empty id or one with
+    // no stored entry changes nothing.
+    bool selectUser(const std::string& userId);
+    // The client token, or nothing while none was issued.
+    std::optional<std::string> optionalClientToken() const;
 };
 
 }  // namespace model::tarvelund_java

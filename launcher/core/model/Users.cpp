@@ -28,4 +28,22 @@ void User::setSelectedProfileId(const std::string& profileId) {
     REPORT_EVENT(Error) << "Failed to set selected profile id";
 }
 
+bool Users::selectUser(const std::string& userId) {
+    if (userMap.find(userId) == userMap.end()) {
+        return false;
+    }
+    selectedUserId = userId;
+    return true;
+}
+
+User* Users::selectedUser() {
+    auto found = userMap.find(selectedUserId);
+    return found == userMap.end() ? nullptr : &found->second;
+}
+
+const User* Users::selectedUser() const {
+    auto found = userMap.find(selectedUserId);
+    return found == userMap.end() ? nullptr : &found->second;
+}
+
 }  // namespace model::tarvelund_java

@@ -61,6 +61,12 @@ struct Users : reflection::ReflectedStruct {
     std::string selectedUserId;
     std::string clientToken;
     bool offline = true;
+
+    // Selects a user of userMap; an id it does not hold changes nothing.
+    bool selectUser(const std::string& userId);
+    // The selected user's entry, or null when none is selected.
+    User* selectedUser();
+    const User* selectedUser() const;
 };
 
 }  // namespace model::tarvelund_java

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/src/utils/processstores/ProcessStores.h"
+#include "tests/support/main/NoDialogs.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    test_main::keepDialogsOff();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetProcessStores);
     return RUN_ALL_TESTS();

@@ -20,9 +20,13 @@ vantor::filesystem::path executableDirectory();
 // name in /etc/os-release); "Windows unknown version" when there is none.
 std::string windowsVersionName();
 
-// A modal box with an OK button and no owner window (Linux: standard error,
-// until the browser layer brings a dialog).
+// A modal box with an OK button and no owner window. Linux: a GTK dialog when
+// a display can be opened, this thread may run GTK's main context and
+// VANTOR_NO_DIALOGS is unset (test runs set it); standard error otherwise.
 void showMessageBox(std::string_view text, std::string_view title);
+
+// The environment variable that sends message boxes to standard error.
+inline constexpr const char* kNoDialogsVariable = "VANTOR_NO_DIALOGS";
 
 inline constexpr std::string_view kUnknownVersionName = "Windows unknown version";
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iostream>
 
 namespace platform {
 
@@ -42,10 +41,6 @@ std::string windowsVersionName() {
                                   vantor::filesystem::path::from_native("/etc/os-release"), text);
     std::string name = osReleaseProductName(text);
     return name.empty() ? std::string(kUnknownVersionName) : name;
-}
-
-void showMessageBox(std::string_view text, std::string_view title) {
-    std::cerr << title << ": " << text << std::endl;
 }
 
 }  // namespace platform

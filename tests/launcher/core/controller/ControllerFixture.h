@@ -49,6 +49,9 @@ protected:
         controller::ControllerServiceSettings settings;
         settings.netQueue.caBundlePath = service.caBundlePath();
         settings.gameVersions.metadataBaseUrl = service.httpsUrl("/tv");
+        // No test reaches past the loopback service: unrouted paths answer 404.
+        settings.accounts.authenticationBaseUrl = service.httpsUrl("/auth");
+        settings.accounts.accountApiBaseUrl = service.httpsUrl("/api");
         return settings;
     }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,32 @@ TEST_F(SkinMethodsTest, TheJavaLauncherSavesAndDeletesSkinsThroughItsTable) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("skin_1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class SkinlessControllerTest : public testing_support::ControllerTest {};
+
+TEST_F(SkinlessControllerTest, WithoutSkinManagerEverySkinMethodFailsAtOnceAndSendsNothing) {
+    // A child process's controller offers the methods but has no skin manager.
+    makeController(controller::launcherTypeJava, false);
+    const std::pair<const char*, const char*> calls[] = {
+        {"getActiveSkin", R"({"profileId": "0123456789abcdef0123456789abcdef"})"},
+        {"getCapes", R"({"profileId": "0123456789abcdef0123456789abcdef"})"},
+        {"activateSkin", R"({"skin": {"id": "skin_1"}, "profileId": "0123456789abcdef"})"},
+        {"saveSkin", R"({"skin": {"skinImage": "data:image/png;base64,AAAA"}})"},
+        {"deleteSkin", R"({"id": "skin_1"})"},
+    };
+    for (const auto& [name, parameters] : calls) {
+        SCOPED_TRACE(name);
+        auto answer = call(name, parameters);
+        ASSERT_TRUE(answer.failed());
+        EXPECT_EQ(*answer.error(), "No skin manager");
+    }
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(filesInWorkFolder(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The shell's callbacks as the controller and the Java game's parts reach
+// them. Those may hold on to a link after the shell is gone (a launch still
+// preparing, a task in flight), so each call goes through here and finds
+// nothing once the shell has cut the links.
+//
+// Threads: any; a call runs under the link's lock, so cutting waits for a
+// call in progress and none starts afterwards. Shared by the adapter and
+// whatever it hands a callback to.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "common/src/utils/filesystem/path.h"
+
+namespace client {
+
+class ShellLinks {
+public:
+    using ExtractFile = std::function<std::optional<std::string>(
+        const std::string& entryName, const vantor::filesystem::path& target)>;
+
+    void setExtractFile(ExtractFile callback);
+    void setShowLog(std::function<void(std::uint32_t)> callback);
+    void setCloseMainWindow(std::function<void()> callback);
+    void setClearCookies(std::function<void()> callback);
+
+    // Without a shell the packaged files cannot be reached: the reason.
+    std::optional<std::string> extractFile(const std::string& entryName,
+                                           const vantor::filesystem::path& target);
+    void showLog(std::uint32_t instanceId);
+    void closeMainWindow();
+    void clearCookies();
+
+    // Drops every callback; calls from then on do nothing.
+    void cut();
+
+private:
+    std::mutex mutex_;
+    ExtractFile extractFile_;
+    std::function<void(std::uint32_t)> showLog_;
+    std::function<void()> closeMainWindow_;
+    std::function<void()> clearCookies_;
+};
+
+}  // namespace client
