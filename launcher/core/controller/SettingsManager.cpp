@@ -1,14 +1,10 @@
 #include "launcher/core/controller/SettingsManager.h"
 
 #include "common/src/reflection/Json.h"
-#include "common/src/utils/filesystem/unreadable_backup.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/text/CaseInsensitive.h"
 #include "launcher/core/io/SystemUtils.h"
-#include "launcher/core/model/LauncherSettings.h"
 #include "launcher/core/model/Versions.h"
-
-#include <asio/error.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,8 +18,6 @@ namespace controller {
 using model::tarvelund_quellmar::LauncherSettings;
 
 namespace {
-
-using SettingsAccess = ModelDataStore<LauncherSettings>::Accessor;
 
 // Four 16-bit draws, lowest bits first.
 std::uint64_t newDeviceId() {
@@ -40,93 +34,59 @@ bool isBuiltInChannel(const std::string& channel) {
     return utils::equalsIgnoreCase(channel, "release") || utils::equalsIgnoreCase(channel, "beta");
 }
 
-}  // namespace
-
-// What the delayed save shares with the event thread: a handler that fires as
-// the manager goes away finds it through a weak reference, or not at all.
-// Every member below the file is guarded by the settings store's lock.
-struct SettingsManager::SaveState {
-    SaveState(vantor::filesystem::base_filesystem& filesystem,
-              const vantor::filesystem::path& workDirectory)
-        : filesystem(filesystem), file(workDirectory / kSettingsFileName) {}
-
-    vantor::filesystem::base_filesystem& filesystem;
-    const vantor::filesystem::path file;
-
-    // A change not yet written.
-    bool pending = false;
-    // Set by the manager's destructor: a handler that runs later saves nothing.
-    bool closed = false;
-    vantor::filesystem::unreadable_file_keeper keeper;
-
-    // Holds the store's lock for the text and the write, so that no change
-    // slips in between; reading does not mark the store changed.
-    bool save() {
-        SettingsAccess settings;
-        const std::string text = reflection::writeJsonText(reflection::toJson(settings.read()));
+DelayedModelSave<LauncherSettings>::Target settingsFileTarget(
+    vantor::filesystem::base_filesystem& filesystem, const vantor::filesystem::path& file) {
+    DelayedModelSave<LauncherSettings>::Target target;
+    target.serialise = [](const LauncherSettings& settings) {
+        return reflection::writeJsonText(reflection::toJson(settings));
+    };
+    target.write = [&filesystem, file](const std::string& text) {
         std::error_code ec;
-        if (!keeper.before_overwrite(filesystem, ec)) {
-            LOG_BREADCRUMB(Error, parsing)
-                << "Failed to save main configuration file: " << file
-                << ": the unreadable file could not be kept: " << ec.message();
-            REPORT_EVENT(Error) << "Failed to save main configuration file";
-            return false;
-        }
         if (!filesystem.write_file_atomic(file, text, ec)) {
             LOG_BREADCRUMB(Error, parsing)
                 << "Failed to save main configuration file: " << file << ": " << ec.message();
             REPORT_EVENT(Error) << "Failed to save main configuration file";
             return false;
         }
-        pending = false;
         return true;
-    }
-};
+    };
+    target.backupFailed = [file](const std::error_code& ec) {
+        LOG_BREADCRUMB(Error, parsing)
+            << "Failed to save main configuration file: " << file
+            << ": the unreadable file could not be kept: " << ec.message();
+        REPORT_EVENT(Error) << "Failed to save main configuration file";
+    };
+    return target;
+}
+
+}  // namespace
 
 SettingsManager::SettingsManager(vantor::filesystem::base_filesystem& filesystem,
                                  EventThread& eventThread,
                                  const vantor::filesystem::path& workDirectory,
                                  SettingsManagerSettings settings)
-    : saveState_(std::make_shared<SaveState>(filesystem, workDirectory)),
-      saveTimer_(eventThread.context()),
-      saveDelay_(settings.saveDelay) {
+    : saving_(filesystem, eventThread, workDirectory / kSettingsFileName, settings.saveDelay,
+              settingsFileTarget(filesystem, workDirectory / kSettingsFileName)) {
     load();
     // Only now: the load's own changes schedule nothing.
-    subscription_ = ModelDataStore<LauncherSettings>::instance().subscribe(
-        [this](const LauncherSettings&) { scheduleSave(); });
-}
-
-SettingsManager::~SettingsManager() {
-    subscription_ = Subscription();
-    {
-        std::lock_guard<std::mutex> guard(timerLock_);
-        saveTimer_.cancel();
-    }
-    SettingsAccess settings;
-    settings.lock();
-    if (saveState_->pending) {
-        saveState_->save();
-    }
-    saveState_->closed = true;
+    saving_.watch();
 }
 
 bool SettingsManager::save() {
-    return saveState_->save();
+    return saving_.save();
 }
 
 void SettingsManager::load() {
-    SaveState& state = *saveState_;
+    const auto& file = saving_.file();
     std::string text;
     bool textRead = true;
     bool saveNeeded = false;
-    if (std::error_code ec = vantor::filesystem::load_file(state.filesystem, state.file, text)) {
+    if (std::error_code ec = vantor::filesystem::load_file(saving_.filesystem(), file, text)) {
         if (ec != std::errc::no_such_file_or_directory) {
             LOG_BREADCRUMB(Error, parsing)
-                << "Error reading settings file " << state.file << ": " << ec.message();
+                << "Error reading settings file " << file << ": " << ec.message();
             REPORT_EVENT(Error) << "Error reading main configuration file";
-            SettingsAccess settings;
-            settings.lock();
-            state.keeper.mark_unreadable(state.file);
+            saving_.markUnreadable();
             return;
         }
         textRead = false;
@@ -142,12 +102,11 @@ void SettingsManager::load() {
             for (const auto& [where, message] : errors.errors()) {
                 LOG_BREADCRUMB(Error, parsing) << ": " << where << ": " << message;
             }
-            LOG_BREADCRUMB(Error, parsing)
-                << "Failed parsing main configuration file: " << state.file;
+            LOG_BREADCRUMB(Error, parsing) << "Failed parsing main configuration file: " << file;
             REPORT_EVENT(Error) << "Failed parsing main configuration file";
             // What could not be read is gone from the record: the file is
             // kept aside before the save below replaces it.
-            state.keeper.mark_unreadable(state.file);
+            saving_.markUnreadable();
             saveNeeded = true;
         }
     }
@@ -176,34 +135,9 @@ void SettingsManager::load() {
         saveNeeded = true;
     }
     if (saveNeeded) {
-        state.save();
+        saving_.countChange();
+        saving_.save();
     }
-}
-
-void SettingsManager::scheduleSave() {
-    // The notifying writer holds the store's lock, which guards the flag.
-    saveState_->pending = true;
-    LOG_DEBUG(config) << "SettingsManager save scheduled.";
-    std::lock_guard<std::mutex> guard(timerLock_);
-    // Re-arming cancels the wait still pending: only the last change saves.
-    saveTimer_.expires_after(saveDelay_);
-    saveTimer_.async_wait(
-        [weak = std::weak_ptr<SaveState>(saveState_)](const asio::error_code& error) {
-            if (error) {
-                return;  // re-armed or cancelled
-            }
-            auto state = weak.lock();
-            if (!state) {
-                return;
-            }
-            SettingsAccess settings;
-            settings.lock();
-            if (state->closed) {
-                return;
-            }
-            LOG_DEBUG(config) << "SettingsManager save performed.";
-            state->save();
-        });
 }
 
 }  // namespace controller

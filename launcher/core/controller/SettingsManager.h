@@ -10,20 +10,16 @@
 //
 // Threads: built and destroyed on the controller's thread; the store listener
 // runs on whichever thread ends a change; the delayed save runs on the event
-// thread. Every file access happens under the settings store's lock. The
-// controller owns the manager; the filesystem and the event thread must
-// outlive it.
+// thread. The controller owns the manager; the filesystem and the event
+// thread must outlive it.
 
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/path.h"
-#include "launcher/core/utils/ModelDataStore.h"
+#include "launcher/core/controller/DelayedModelSave.h"
+#include "launcher/core/model/LauncherSettings.h"
 #include "launcher/core/utils/eventthread/EventThread.h"
 
-#include <asio/steady_timer.hpp>
-
 #include <chrono>
-#include <memory>
-#include <mutex>
 
 namespace controller {
 
@@ -41,7 +37,7 @@ public:
                     const vantor::filesystem::path& workDirectory,
                     SettingsManagerSettings settings = {});
     // Writes a pending change at once.
-    ~SettingsManager();
+    ~SettingsManager() = default;
     SettingsManager(const SettingsManager&) = delete;
     SettingsManager& operator=(const SettingsManager&) = delete;
 
@@ -49,17 +45,9 @@ public:
     bool save();
 
 private:
-    struct SaveState;
-
     void load();
-    void scheduleSave();
 
-    std::shared_ptr<SaveState> saveState_;
-    // Guards the timer, which the listener re-arms from any thread.
-    std::mutex timerLock_;
-    asio::steady_timer saveTimer_;
-    std::chrono::milliseconds saveDelay_;
-    Subscription subscription_;
+    DelayedModelSave<model::tarvelund_quellmar::LauncherSettings> saving_;
 };
 
 }  // namespace controller
