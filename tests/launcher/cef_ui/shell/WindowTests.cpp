@@ -188,10 +188,26 @@ TEST_F(WindowTest, CertificateErrorsCancelTheLoad) {
     auto browser = openMain();
     std::string url = service.httpsUrl("/secret.html");
     browser->GetMainFrame()->LoadURL(url);
-    waitForScript(browser,
-                  "document.body && document.body.textContent.indexOf('Failed to load URL " + url +
-                      "') === 0 ? 'cancelled' : 'waiting'",
-                  "cancelled");
+    // On a busy machine WebKit now and then drops the navigation as cancelled
+    // before the certificate is judged, and the launcher page stays; such an
+    // attempt is made again. The served page must never show.
+    const std::string state =
+        "document.body && document.body.textContent.indexOf('served') >= 0 ? 'shown' : "
+        "document.body && document.body.textContent.indexOf('Failed to load URL " +
+        url + "') === 0 ? 'cancelled' : location.href";
+    int attempts = 1;
+    std::string last;
+    waitFor(
+        [&] {
+            last = tryEvaluate(browser, state).value_or("<no answer>");
+            if (last == "vantor://launcher/index.html" && !browser->IsLoading() && attempts < 5) {
+                ++attempts;
+                browser->GetMainFrame()->LoadURL(url);
+            }
+            return last == "cancelled" || last == "shown";
+        },
+        "the certificate error page");
+    EXPECT_EQ(last, "cancelled");
 }
 
 TEST_F(WindowTest, CrashedWebProcessReloadsTheStartPage) {
