@@ -187,11 +187,24 @@ TEST_F(WindowTest, CertificateErrorsCancelTheLoad) {
     startUi(2);
     auto browser = openMain();
     std::string url = service.httpsUrl("/secret.html");
-    browser->GetMainFrame()->LoadURL(url);
-    waitForScript(browser,
-                  "document.body && document.body.textContent.indexOf('Failed to load URL " + url +
-                      "') === 0 ? 'cancelled' : 'waiting'",
-                  "cancelled");
+    const std::string shown =
+        "document.body && document.body.textContent.indexOf('Failed to load URL " + url +
+        "') === 0 ? 'cancelled' : location.href";
+    // On a busy machine the network side now and then drops the connection
+    // before the certificate is even looked at; that load ends as aborted,
+    // with the page unchanged, and is tried again.
+    std::string outcome;
+    for (int attempt = 0; attempt < 5 && outcome != "cancelled"; ++attempt) {
+        browser->GetMainFrame()->LoadURL(url);
+        waitFor(
+            [&] {
+                outcome = tryEvaluate(browser, shown).value_or("<no answer>");
+                return outcome == "cancelled" ||
+                       (outcome == "vantor://launcher/index.html" && !browser->IsLoading());
+            },
+            "the load's end");
+    }
+    EXPECT_EQ(outcome, "cancelled");
 }
 
 TEST_F(WindowTest, CrashedWebProcessReloadsTheStartPage) {
