@@ -30,4 +30,15 @@ std::string caBundleOverride() {
     return environmentOr("VANTOR_CA_BUNDLE", {});
 }
 
+int requestedLauncherType() {
+    const std::string type = environmentOr("VANTOR_LAUNCHER_TYPE", "1");
+    if (type == "0") {
+        return 0;
+    }
+    if (type == "2") {
+        return 2;
+    }
+    return 1;
+}
+
 }  // namespace bootstrap

@@ -27,4 +27,10 @@ const BootstrapBuildInfo& bootstrapBuildInfo();
 // keeps the system's authorities. Verification is never turned off.
 std::string caBundleOverride();
 
+// The launcher type the core is asked for: 1 (the second game's launcher),
+// or 0 or 2 when VANTOR_LAUNCHER_TYPE says so, as a developer's run picks one.
+// Any other value keeps 1. Browser child processes inherit the variable and
+// so ask for the same type.
+int requestedLauncherType();
+
 }  // namespace bootstrap

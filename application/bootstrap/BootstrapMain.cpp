@@ -66,7 +66,7 @@ int runChild(vantor::filesystem::base_filesystem& fs, const BootstrapContext& co
                            << coreLibraryPath(context.launcherComponentFolder);
         return -1;
     }
-    LibraryLoader loader(library, 1);
+    LibraryLoader loader(library, requestedLauncherType());
     if (loader.state() != LoaderState::Loaded) {
         const std::string reason = loader.loadError();
         logging::setupFileLog(fs, logFile, false);

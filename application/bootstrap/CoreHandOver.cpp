@@ -41,7 +41,7 @@ bool StartLibrary(vantor::filesystem::base_filesystem& fs, const BootstrapContex
     const path library = coreLibraryPath(componentFolder);
     LOG_INFO(startup) << "Starting " << library << " with " << java;
 
-    LibraryLoader loader(library, 1);
+    LibraryLoader loader(library, requestedLauncherType());
     if (loader.state() != LoaderState::Loaded) {
         const std::string message = "Couldn't load launcher core from " + library.native() + ": " +
                                     loaderStateName(loader.state());

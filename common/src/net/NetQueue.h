@@ -20,10 +20,16 @@
 
 namespace vantor::net {
 
+// The PEM bundle that new queue settings start with: empty (the library's
+// own authorities) unless the process named one for every queue it makes, as
+// a local run of the launcher against its own services does. Any thread.
+void setDefaultCaBundlePath(std::string path);
+std::string defaultCaBundlePath();
+
 struct NetQueueSettings {
     // PEM bundle of the authorities trusted for HTTPS; empty: the library's default.
     // Certificates and host names are always verified.
-    std::string caBundlePath;
+    std::string caBundlePath = defaultCaBundlePath();
     int maxRunning = 6;
     // A transfer that moves fewer bytes per second than the limit for the given
     // seconds is abandoned as timed out.

@@ -145,6 +145,10 @@ void NetQueuePrivate::finishMessage(const CURLMsg& message) {
 
     std::string errorText = code == CURLE_OK ? std::string() : std::string(action->errorBuffer);
     TransferOutcome outcome = classifyTransfer(code, errorText, httpCode);
+    if (outcome == TransferOutcome::HttpError) {
+        // The status says it all; the library's text would only confuse it.
+        errorText.clear();
+    }
     switch (outcome) {
         case TransferOutcome::Ok:
         case TransferOutcome::HttpError:

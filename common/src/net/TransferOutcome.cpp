@@ -16,6 +16,10 @@ TransferOutcome classifyTransfer(CURLcode code, const std::string& errorText, lo
             return TransferOutcome::Aborted;
         case CURLE_WRITE_ERROR:
             return TransferOutcome::WriteFailed;
+        case CURLE_RANGE_ERROR:
+            // A resumed request that got an error page whole: the answer is the
+            // error, not the missing range.
+            return httpCode >= 400 ? TransferOutcome::HttpError : TransferOutcome::TransferFailed;
         default:
             return TransferOutcome::TransferFailed;
     }

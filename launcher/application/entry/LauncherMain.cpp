@@ -10,6 +10,7 @@
 #include "common/src/utils/platform/SystemQueries.h"
 #include "common/src/utils/sentry/SentryAPI.h"
 #include "launcher/application/entry/CoreOptions.h"
+#include "launcher/application/entry/ServiceOverrides.h"
 #include "launcher/application/entry/StartupModels.h"
 #include "launcher/application/reopen/ReopenWait.h"
 #include "launcher/core/controller/LauncherController.h"
@@ -189,7 +190,7 @@ std::int32_t runLauncherSteps(const std::string& workDirArgument,
 
     auto launcherController = std::make_shared<controller::LauncherController>(
         &filesystem(), workDirectory, javaRuntimeFromArgument(javaRuntimeArgument), lockDirectory,
-        configuration, mainProcess);
+        configuration, mainProcess, serviceSettingsFromEnvironment());
     const std::int32_t initialized = processUI.initialize(std::move(launcherController));
     if (initialized != 0) {
         LOG_BREADCRUMB(Error, startup)

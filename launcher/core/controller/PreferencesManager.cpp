@@ -2,7 +2,6 @@
 
 #include "common/src/reflection/Json.h"
 #include "common/src/utils/filesystem/atomic_file.h"
-#include "common/src/utils/filesystem/unreadable_backup.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/text/CaseInsensitive.h"
 #include "launcher/core/controller/IsoTime.h"
@@ -13,7 +12,6 @@
 #include "launcher/core/model/Versions.h"
 
 #include <json/writer.h>
-#include <asio/error.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -45,119 +43,67 @@ std::string errorDetail(const std::error_code& ec) {
     return "(" + std::to_string(ec.value()) + ") " + ec.message();
 }
 
-}  // namespace
-
-// What the delayed save shares with the event thread: a handler that fires as
-// the manager goes away finds it through a weak reference, or not at all.
-struct PreferencesManager::SaveState {
-    SaveState(vantor::filesystem::base_filesystem& filesystem,
-              const vantor::filesystem::path& workDirectory)
-        : filesystem(filesystem),
-          file(workDirectory / kProfilesFileName),
-          temporary(workDirectory / kTemporaryFileName) {}
-
-    vantor::filesystem::base_filesystem& filesystem;
-    const vantor::filesystem::path file;
-    const vantor::filesystem::path temporary;
-
-    // Guards the counts, the keeper and the manager's timer.
-    std::mutex lock;
-    // Changes seen and changes written: a change is pending while they differ.
-    std::uint64_t changes = 0;
-    std::uint64_t saved = 0;
-    vantor::filesystem::unreadable_file_keeper keeper;
-    // One save at a time: the event thread's and the destructor's may meet.
-    std::mutex fileLock;
-
-    bool pending() {
-        std::lock_guard<std::mutex> guard(lock);
-        return changes != saved;
-    }
-
-    void markChanged() {
-        std::lock_guard<std::mutex> guard(lock);
-        ++changes;
-    }
-
-    // A save that ran meanwhile on another thread may have written the change.
-    void saveIfPending() {
-        std::lock_guard<std::mutex> writing(fileLock);
-        if (pending()) {
-            saveLocked();
-        }
-    }
-
-    bool save() {
-        std::lock_guard<std::mutex> writing(fileLock);
-        return saveLocked();
-    }
-
-    bool saveLocked() {
-        std::string text;
-        std::uint64_t snapshot = 0;
-        {
-            ProfilesAccess profiles;
-            text = styledText(reflection::toJson(profiles.read()));
-            std::lock_guard<std::mutex> guard(lock);
-            snapshot = changes;
-        }
-        std::error_code ec;
-        bool mayWrite = false;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            mayWrite = keeper.before_overwrite(filesystem, ec);
-        }
-        if (!mayWrite) {
-            LOG_BREADCRUMB(Error, file) << "Couldn't keep the unreadable preferences file " << file
-                                        << ": " << errorDetail(ec) << "; it is not overwritten";
-            REPORT_EVENT(Error) << "Failed to save preferences file";
-            return false;
-        }
-        if (!write(text)) {
-            return false;
-        }
-        std::lock_guard<std::mutex> guard(lock);
-        saved = std::max(saved, snapshot);
+bool restrictOwner(vantor::filesystem::atomic_file& out, std::error_code& ec) {
+    if (io::restrictToOwner(out.handle())) {
         return true;
     }
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+}
 
-    bool write(const std::string& text) {
-        std::error_code ec;
-        const auto folder = temporary.parent_path();
-        if (!filesystem.create_directories(folder, ec) && ec) {
-            LOG_BREADCRUMB(Error, file) << "Couldn't create folder " << folder
-                                        << " for preferences file: " << errorDetail(ec);
-            REPORT_EVENT(Error) << "Failed to create folder";
-            ec.clear();
-        }
-        vantor::filesystem::atomic_file out(filesystem, file,
-                                            {.temporary_name = kTemporaryFileName});
-        // Owner-only before the first byte: the file holds access tokens.
-        const bool written = out.open(ec) && restrictOwner(out, ec) && out.write(text, ec) &&
-                             filesystem.flush_file(out.handle(), ec);
-        if (!written) {
-            LOG_BREADCRUMB(Error, file)
-                << "Couldn't save preferences to " << temporary << ": " << errorDetail(ec);
-            REPORT_EVENT(Error) << "Failed to save preferences file";
-            return false;
-        }
-        if (!out.commit(ec)) {
-            LOG_BREADCRUMB(Error, file) << "Couldn't rename new preference file from " << temporary
-                                        << " to " << file << ": " << errorDetail(ec);
-            REPORT_EVENT(Error) << "Failed to rename preferences file";
-            return false;
-        }
-        return true;
+// Through the profiles file's own temporary name and a rename; owner-only.
+bool writeProfilesFile(vantor::filesystem::base_filesystem& filesystem,
+                       const vantor::filesystem::path& file,
+                       const vantor::filesystem::path& temporary, const std::string& text) {
+    std::error_code ec;
+    const auto folder = temporary.parent_path();
+    if (!filesystem.create_directories(folder, ec) && ec) {
+        LOG_BREADCRUMB(Error, file)
+            << "Couldn't create folder " << folder << " for preferences file: " << errorDetail(ec);
+        REPORT_EVENT(Error) << "Failed to create folder";
+        ec.clear();
     }
-
-    static bool restrictOwner(vantor::filesystem::atomic_file& out, std::error_code& ec) {
-        if (io::restrictToOwner(out.handle())) {
-            return true;
-        }
-        ec = std::error_code(errno, std::generic_category());
+    vantor::filesystem::atomic_file out(filesystem, file,
+                                        {.temporary_name = PreferencesManager::kTemporaryFileName});
+    // Owner-only before the first byte: the file holds access tokens.
+    const bool written = out.open(ec) && restrictOwner(out, ec) && out.write(text, ec) &&
+                         filesystem.flush_file(out.handle(), ec);
+    if (!written) {
+        LOG_BREADCRUMB(Error, file)
+            << "Couldn't save preferences to " << temporary << ": " << errorDetail(ec);
+        REPORT_EVENT(Error) << "Failed to save preferences file";
         return false;
     }
-};
+    if (!out.commit(ec)) {
+        LOG_BREADCRUMB(Error, file) << "Couldn't rename new preference file from " << temporary
+                                    << " to " << file << ": " << errorDetail(ec);
+        REPORT_EVENT(Error) << "Failed to rename preferences file";
+        return false;
+    }
+    return true;
+}
+
+DelayedModelSave<LauncherProfilesFile>::Target profilesFileTarget(
+    vantor::filesystem::base_filesystem& filesystem,
+    const vantor::filesystem::path& workDirectory) {
+    const auto file = workDirectory / PreferencesManager::kProfilesFileName;
+    const auto temporary = workDirectory / PreferencesManager::kTemporaryFileName;
+    DelayedModelSave<LauncherProfilesFile>::Target target;
+    target.serialise = [](const LauncherProfilesFile& profiles) {
+        return styledText(reflection::toJson(profiles));
+    };
+    target.write = [&filesystem, file, temporary](const std::string& text) {
+        return writeProfilesFile(filesystem, file, temporary, text);
+    };
+    target.backupFailed = [file](const std::error_code& ec) {
+        LOG_BREADCRUMB(Error, file) << "Couldn't keep the unreadable preferences file " << file
+                                    << ": " << errorDetail(ec) << "; it is not overwritten";
+        REPORT_EVENT(Error) << "Failed to save preferences file";
+    };
+    return target;
+}
+
+}  // namespace
 
 PreferencesManager::PreferencesManager(vantor::filesystem::base_filesystem& filesystem,
                                        EventThread& eventThread,
@@ -165,46 +111,37 @@ PreferencesManager::PreferencesManager(vantor::filesystem::base_filesystem& file
                                        ConfigurationStore& configurationStore,
                                        const std::optional<std::string>& configurationId,
                                        PreferencesManagerSettings settings)
-    : saveState_(std::make_shared<SaveState>(filesystem, workDirectory)),
-      configurationStore_(configurationStore),
-      saveTimer_(eventThread.context()),
-      saveDelay_(settings.saveDelay) {
+    : saving_(filesystem, eventThread, workDirectory / kProfilesFileName, settings.saveDelay,
+              profilesFileTarget(filesystem, workDirectory)),
+      configurationStore_(configurationStore) {
     load();
     if (configurationId) {
         markUsed(*configurationId);
     }
     // Only now: neither the load nor the mark above schedules a save.
-    subscription_ = ModelDataStore<LauncherProfilesFile>::instance().subscribe(
-        [this](const LauncherProfilesFile&) { scheduleSave(); });
+    saving_.watch();
 }
 
-PreferencesManager::~PreferencesManager() {
-    subscription_ = Subscription();
-    {
-        std::lock_guard<std::mutex> guard(saveState_->lock);
-        saveTimer_.cancel();
-    }
-    saveState_->saveIfPending();
-}
+// The delayed save writes a pending change as it goes.
+PreferencesManager::~PreferencesManager() = default;
 
 bool PreferencesManager::save() {
-    return saveState_->save();
+    return saving_.save();
 }
 
 void PreferencesManager::load() {
-    auto& state = *saveState_;
+    const auto& file = saving_.file();
     std::string text;
-    if (auto ec = vantor::filesystem::load_file(state.filesystem, state.file, text)) {
+    if (auto ec = vantor::filesystem::load_file(saving_.filesystem(), file, text)) {
         if (ec == std::errc::no_such_file_or_directory) {
-            state.markChanged();
-            state.save();
+            saving_.countChange();
+            saving_.save();
             text.clear();
         } else {
             LOG_BREADCRUMB(Error, startup)
-                << "Error reading config file " << state.file << ": " << ec.message();
+                << "Error reading config file " << file << ": " << ec.message();
             REPORT_EVENT(Error) << "Failed to read config file";
-            std::lock_guard<std::mutex> guard(state.lock);
-            state.keeper.mark_unreadable(state.file);
+            saving_.markUnreadable();
             return;
         }
     }
@@ -212,11 +149,10 @@ void PreferencesManager::load() {
     bool savePending = false;
     ModelChangeBatch<model::Versions, LauncherProfilesFile> batch;
     LauncherProfilesFile& record = batch.write<LauncherProfilesFile>();
-    if (!ProfilesFileData::read(record, text, state.file.nativeString())) {
+    if (!ProfilesFileData::read(record, text, file.nativeString())) {
         // Whatever could not be read is gone from the record: keep the file
         // as it was before the first save replaces it.
-        std::lock_guard<std::mutex> guard(state.lock);
-        state.keeper.mark_unreadable(state.file);
+        saving_.markUnreadable();
     }
 
     const std::string& channel = record.settings.channel;
@@ -279,8 +215,8 @@ void PreferencesManager::load() {
     }
 
     if (savePending) {
-        state.markChanged();
-        state.save();
+        saving_.countChange();
+        saving_.save();
     }
 }
 
@@ -294,23 +230,6 @@ void PreferencesManager::markUsed(const std::string& configurationId) {
         return;
     }
     found->second.lastUsed = nowAsIso8601();
-}
-
-void PreferencesManager::scheduleSave() {
-    std::lock_guard<std::mutex> guard(saveState_->lock);
-    ++saveState_->changes;
-    LOG_DEBUG(config) << "PreferencesManager save scheduled.";
-    saveTimer_.expires_after(saveDelay_);
-    saveTimer_.async_wait(
-        [state = std::weak_ptr<SaveState>(saveState_)](const asio::error_code& error) {
-            if (error) {
-                return;  // re-armed or cancelled
-            }
-            if (auto held = state.lock()) {
-                LOG_DEBUG(config) << "PreferencesManager save performed.";
-                held->save();
-            }
-        });
 }
 
 }  // namespace controller

@@ -14,10 +14,10 @@
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/path.h"
 #include "launcher/core/controller/ConfigurationStore.h"
+#include "launcher/core/controller/DelayedModelSave.h"
+#include "launcher/core/model/ProfilesFile.h"
 #include "launcher/core/utils/ModelDataStore.h"
 #include "launcher/core/utils/eventthread/EventThread.h"
-
-#include <asio/steady_timer.hpp>
 
 #include <chrono>
 #include <memory>
@@ -53,18 +53,11 @@ public:
     bool save();
 
 private:
-    struct SaveState;
-
     void load();
     void markUsed(const std::string& configurationId);
-    void scheduleSave();
 
-    std::shared_ptr<SaveState> saveState_;
+    DelayedModelSave<model::tarvelund_java::LauncherProfilesFile> saving_;
     ConfigurationStore& configurationStore_;
-    // Guarded by the save state's lock.
-    asio::steady_timer saveTimer_;
-    std::chrono::milliseconds saveDelay_;
-    Subscription subscription_;
 };
 
 }  // namespace controller

@@ -2,14 +2,11 @@
 
 #include "common/src/reflection/Json.h"
 #include "common/src/reflection/JsonText.h"
-#include "common/src/utils/filesystem/unreadable_backup.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/processstores/ProcessStores.h"
 #include "common/src/utils/tables/defaultskins/DefaultSkins.h"
 #include "launcher/core/controller/IsoTime.h"
 #include "launcher/core/controller/SkinJson.h"
-
-#include <asio/error.hpp>
 
 #include <atomic>
 #include <map>
@@ -45,78 +42,42 @@ Skin fromTable(const tables::DefaultSkin& source) {
     return skin;
 }
 
-}  // namespace
-
-// What the delayed save shares with the event thread: a handler that fires as
-// the manager goes away finds it through a weak reference, or not at all.
-struct SkinManager::SaveState {
-    SaveState(vantor::filesystem::base_filesystem& filesystem, vantor::filesystem::path file)
-        : filesystem(filesystem), file(std::move(file)) {}
-
-    vantor::filesystem::base_filesystem& filesystem;
-    const vantor::filesystem::path file;
-
-    // Guards the counts, the keeper and the manager's timer.
-    std::mutex lock;
-    // Changes seen and changes written: a change is pending while they differ.
-    std::uint64_t changes = 0;
-    std::uint64_t saved = 0;
-    vantor::filesystem::unreadable_file_keeper keeper;
-    // One save at a time: the event thread's and the destructor's may meet.
-    std::mutex fileLock;
-
-    bool pending() {
-        std::lock_guard<std::mutex> guard(lock);
-        return changes != saved;
-    }
-
-    bool save() {
-        std::lock_guard<std::mutex> writing(fileLock);
-        std::string text;
-        std::uint64_t snapshot = 0;
-        {
-            ModelDataStore<Skins>::Accessor skins;
-            text = reflection::writeJsonText(reflection::toJson(skins.read().customSkins));
-            std::lock_guard<std::mutex> guard(lock);
-            snapshot = changes;
-        }
+DelayedModelSave<Skins>::Target skinsFileTarget(vantor::filesystem::base_filesystem& filesystem,
+                                                const vantor::filesystem::path& file) {
+    DelayedModelSave<Skins>::Target target;
+    target.serialise = [](const Skins& skins) {
+        return reflection::writeJsonText(reflection::toJson(skins.customSkins));
+    };
+    target.write = [&filesystem, file](const std::string& text) {
         std::error_code ec;
-        bool mayWrite = false;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            mayWrite = keeper.before_overwrite(filesystem, ec);
-        }
-        if (!mayWrite) {
-            LOG_BREADCRUMB(Error, skins) << "Failed to keep the unreadable skins file " << file
-                                         << ": " << ec.message() << "; it is not overwritten";
-            REPORT_EVENT(Error) << "Failed to write skins file";
-            return false;
-        }
         if (!filesystem.write_file_atomic(file, text, ec)) {
             LOG_BREADCRUMB(Error, skins) << "Failed to write skins file: " << file;
             REPORT_EVENT(Error) << "Failed to write skins file";
             return false;
         }
-        std::lock_guard<std::mutex> guard(lock);
-        if (snapshot > saved) {
-            saved = snapshot;
-        }
         return true;
-    }
-};
+    };
+    target.backupFailed = [file](const std::error_code& ec) {
+        LOG_BREADCRUMB(Error, skins) << "Failed to keep the unreadable skins file " << file << ": "
+                                     << ec.message() << "; it is not overwritten";
+        REPORT_EVENT(Error) << "Failed to write skins file";
+    };
+    return target;
+}
+
+}  // namespace
 
 SkinManager::SkinManager(vantor::filesystem::base_filesystem& filesystem, EventThread& eventThread,
                          const vantor::filesystem::path& workDir,
                          std::shared_ptr<vantor::net::NetQueue> netQueue, TaskRunner& tasks,
                          SkinManagerSettings settings)
-    : saveState_(std::make_shared<SaveState>(filesystem, workDir / kSkinsFileName)),
+    : saving_(filesystem, eventThread, workDir / kSkinsFileName, settings.saveDelay,
+              skinsFileTarget(filesystem, workDir / kSkinsFileName)),
       netQueue_(std::move(netQueue)),
       tasks_(tasks),
       accountApiBaseUrl_(std::move(settings.accountApiBaseUrl)),
       capesCache_(std::make_shared<CapesCache>(std::chrono::seconds(60), settings.clock)),
-      activeSkinCache_(std::make_shared<SkinCache>(std::chrono::seconds(60), settings.clock)),
-      saveTimer_(eventThread.context()),
-      saveDelay_(settings.saveDelay) {
+      activeSkinCache_(std::make_shared<SkinCache>(std::chrono::seconds(60), settings.clock)) {
     load();
     {
         ModelDataStore<Skins>::Accessor skins;
@@ -126,31 +87,21 @@ SkinManager::SkinManager(vantor::filesystem::base_filesystem& filesystem, EventT
         }
     }
     // Only now: loading and the defaults reach the pages but schedule no save.
-    subscription_ =
-        ModelDataStore<Skins>::instance().subscribe([this](const Skins&) { scheduleSave(); });
+    saving_.watch();
 }
 
-SkinManager::~SkinManager() {
-    subscription_ = Subscription();
-    {
-        std::lock_guard<std::mutex> guard(saveState_->lock);
-        saveTimer_.cancel();
-    }
-    if (saveState_->pending()) {
-        saveState_->save();
-    }
-}
+// The delayed save writes a pending change as it goes.
+SkinManager::~SkinManager() = default;
 
 bool SkinManager::load() {
-    const auto& file = saveState_->file;
+    const auto& file = saving_.file();
     std::string text;
-    if (auto ec = vantor::filesystem::load_file(saveState_->filesystem, file, text)) {
+    if (auto ec = vantor::filesystem::load_file(saving_.filesystem(), file, text)) {
         LOG_INFO(skins) << "Failed to read skins file: " << file;
         std::error_code existsError;
         if (ec != std::errc::no_such_file_or_directory &&
-            saveState_->filesystem.exists(file, existsError)) {
-            std::lock_guard<std::mutex> guard(saveState_->lock);
-            saveState_->keeper.mark_unreadable(file);
+            saving_.filesystem().exists(file, existsError)) {
+            saving_.markUnreadable();
         }
         return false;
     }
@@ -160,30 +111,12 @@ bool SkinManager::load() {
     std::map<std::string, Skin> customSkins;
     if (!readSkinsJson(customSkins, text)) {
         LOG_ERROR(skins) << "Failed to load skins file";
-        std::lock_guard<std::mutex> guard(saveState_->lock);
-        saveState_->keeper.mark_unreadable(file);
+        saving_.markUnreadable();
         return false;
     }
     ModelDataStore<Skins>::Accessor skins;
     skins.write().customSkins = std::move(customSkins);
     return true;
-}
-
-void SkinManager::scheduleSave() {
-    std::lock_guard<std::mutex> guard(saveState_->lock);
-    ++saveState_->changes;
-    LOG_DEBUG(skins) << "SkinManager save scheduled.";
-    saveTimer_.expires_after(saveDelay_);
-    saveTimer_.async_wait(
-        [state = std::weak_ptr<SaveState>(saveState_)](const asio::error_code& error) {
-            if (error) {
-                return;  // re-armed or cancelled
-            }
-            if (auto held = state.lock()) {
-                LOG_DEBUG(skins) << "SkinManager save performed.";
-                held->save();
-            }
-        });
 }
 
 SkinManager::SkinResult SkinManager::addCustomSkin(Skin skin) {

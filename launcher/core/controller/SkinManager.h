@@ -14,6 +14,7 @@
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/path.h"
 #include "launcher/core/controller/AccountApiRecords.h"
+#include "launcher/core/controller/DelayedModelSave.h"
 #include "launcher/core/controller/MethodResult.h"
 #include "launcher/core/controller/TaskRunner.h"
 #include "launcher/core/model/ControllerResults.h"
@@ -21,8 +22,6 @@
 #include "launcher/core/utils/Cache.h"
 #include "launcher/core/utils/ModelDataStore.h"
 #include "launcher/core/utils/eventthread/EventThread.h"
-
-#include <asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -81,21 +80,14 @@ public:
     static constexpr const char* kSkinsFileName = "launcher_skins.json";
 
 private:
-    struct SaveState;
-
     bool load();
-    void scheduleSave();
 
-    std::shared_ptr<SaveState> saveState_;
+    DelayedModelSave<model::tarvelund_java::Skins> saving_;
     std::shared_ptr<vantor::net::NetQueue> netQueue_;
     TaskRunner& tasks_;
     std::string accountApiBaseUrl_;
     std::shared_ptr<CapesCache> capesCache_;
     std::shared_ptr<SkinCache> activeSkinCache_;
-    // Guarded by the save state's lock.
-    asio::steady_timer saveTimer_;
-    std::chrono::milliseconds saveDelay_;
-    Subscription subscription_;
 };
 
 // Whether a profile without a chosen skin wears the slim default.

@@ -52,8 +52,11 @@ void DownloadJob::run(std::weak_ptr<vantor::net::NetQueue> queue) {
 }
 
 bool DownloadJob::isFinished() {
+    // The start task holds the job; the job is finished only once that task
+    // is collected, so no finished job keeps itself alive. Once the job is
+    // marked finished, the task has nothing left to do but return.
     if (startTask_.valid() &&
-        startTask_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        (finished_ || startTask_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
         std::optional<LaunchError> result = startTask_.get();
         if (result) {
             std::lock_guard<std::mutex> guard(lock_);
@@ -63,7 +66,7 @@ bool DownloadJob::isFinished() {
             finished_ = true;
         }
     }
-    return finished_.load();
+    return finished_.load() && !startTask_.valid();
 }
 
 std::optional<LaunchError> DownloadJob::error() const {

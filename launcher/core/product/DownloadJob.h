@@ -35,7 +35,8 @@ public:
                                                std::shared_ptr<std::condition_variable> wakeup);
     ~DownloadJob() override;
 
-    // Installer's thread; never blocks.
+    // Installer's thread; never blocks for longer than the start task takes to
+    // return once the job has ended.
     bool isFinished();
     std::int64_t currentBytes() const { return currentBytes_.load(); }
     const PlannedDownload& download() const { return download_; }

@@ -1,5 +1,6 @@
+// The Java game's launcher page.
 (function () {
-  var status = document.getElementById('status');
-  var app = document.body.getAttribute('data-app');
-  status.textContent = 'Ready: ' + app;
+  'use strict';
+  Vantor.JavaPanel.mount(Vantor.byId('java-root'));
+  Vantor.ready('java-launcher');
 }());

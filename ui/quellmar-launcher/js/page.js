@@ -1,5 +1,8 @@
+// The second game's launcher page.
 (function () {
-  var status = document.getElementById('status');
-  var app = document.body.getAttribute('data-app');
-  status.textContent = 'Ready: ' + app;
+  'use strict';
+  var root = Vantor.byId('quellmar-root');
+  Vantor.QuellmarPanel.mount(root);
+  Vantor.QuellmarPanel.mountUpdateNotice(root);
+  Vantor.ready('quellmar-launcher');
 }());

@@ -99,6 +99,7 @@ TEST_F(DownloadJobTest, FailuresAreReportedAndErrorPagesStayOutOfTheFile) {
     std::optional<model::LaunchError> error = runToEnd(download);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->error, LaunchErrors::FAILED_TO_DOWNLOAD);
+    EXPECT_EQ(error->details, "HTTP status 404");
     EXPECT_TRUE(staged(download) == content.substr(0, 1000));
 
     std::filesystem::remove_all(folder_ / "staging");

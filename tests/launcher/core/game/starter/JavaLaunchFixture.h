@@ -9,11 +9,11 @@
 #include "common/src/vashel/Sha1.h"
 #include "launcher/core/controller/JavaGameController.h"
 #include "launcher/core/game/controller/GameController.h"
-#include "launcher/core/game/parts/JavaGameLaunchParts.h"
 #include "launcher/core/game/starter/JavaClientStarter.h"
 #include "launcher/core/model/DownloadQueue.h"
 #include "launcher/core/utils/eventthread/EventThread.h"
 #include "tests/fixtures/game_watch/GameWatch.h"
+#include "tests/fixtures/real_game/RealGameController.h"
 #include "tests/launcher/core/controller/VersionServiceFixture.h"
 #include "tests/launcher/core/game/starter/ZipFixture.h"
 
@@ -30,16 +30,7 @@ inline std::string readBytes(const std::string& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class LaunchHost : public tarvelund_java::LauncherHost {
-public:
-    fs::path workDirectory() const override { return work; }
-    std::optional<fs::path> javaRuntimePath() const override { return std::nullopt; }
-    std::shared_ptr<vantor::net::NetQueue> netQueue() const override { return queue; }
-    void closeMainWindow() override {}
-
-    fs::path work;
-    std::shared_ptr<vantor::net::NetQueue> queue;
-};
+using LaunchHost = game_test::LoopbackLaunchHost;
 
 // The published content; sizes and digests go into the version file.
 struct PublishedFile {
@@ -65,18 +56,9 @@ protected:
 
         host->work = workDirectory;
         host->queue = queue;
-        tarvelund_java::ClientStarterSettings settings =
-            tarvelund_java::defaultClientStarterSettings();
-        settings.events = &events;
-        settings.netQueue.caBundlePath = service.caBundlePath();
-        settings.assetObjectsBase = service.httpsUrl("/objects/");
-        auto parts = std::make_shared<tarvelund_java::JavaGameLaunchParts>(
-            tarvelund_java::clientStarterFactory(settings));
-        games = std::make_unique<tarvelund_java::GameController>(
-            host, fs::default_filesystem(), parts,
-            tarvelund_java::CrashReportSettings{service.httpsUrl(""), 5000});
-        games->setGameClosedCallback(ended.function());
-        games->setGameCrashedCallback(ended.function());
+        games = game_test::makeRealGameController(
+            host, events,
+            {service.caBundlePath(), service.httpsUrl("/objects/"), service.httpsUrl("")}, ended);
     }
 
     void TearDown() override {

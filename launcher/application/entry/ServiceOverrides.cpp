@@ -1,0 +1,36 @@
+#include "launcher/application/entry/ServiceOverrides.h"
+
+#include <cstdlib>
+
+#include "common/src/net/NetQueue.h"
+#include "common/src/utils/logging/Log.h"
+
+namespace launcher_entry {
+
+std::optional<std::string> processEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+controller::ControllerServiceSettings serviceSettingsFromEnvironment(
+    const EnvironmentReader& environment) {
+    if (auto bundle = environment("VANTOR_CA_BUNDLE")) {
+        LOG_INFO(startup) << "Trusting the authorities of " << *bundle;
+        vantor::net::setDefaultCaBundlePath(*bundle);
+    }
+    controller::ControllerServiceSettings settings;
+    if (auto metadata = environment("VANTOR_GAME_METADATA_URL")) {
+        LOG_INFO(startup) << "Game metadata from " << *metadata;
+        settings.gameVersions.metadataBaseUrl = *metadata;
+    }
+    if (auto accounts = environment("VANTOR_ACCOUNT_API_URL")) {
+        LOG_INFO(startup) << "Account API at " << *accounts;
+        settings.skins.accountApiBaseUrl = *accounts;
+    }
+    return settings;
+}
+
+}  // namespace launcher_entry

@@ -1,0 +1,49 @@
+// The environment that points the core at local services.
+#include "launcher/application/entry/ServiceOverrides.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "common/src/net/NetQueue.h"
+
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+launcher_entry::EnvironmentReader readerOf(const Values& values) {
+    return [values](const char* name) -> std::optional<std::string> {
+        auto found = values.find(name);
+        return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+}
+
+class ServiceOverridesTest : public ::testing::Test {
+protected:
+    void TearDown() override { vantor::net::setDefaultCaBundlePath({}); }
+};
+
+TEST_F(ServiceOverridesTest, AnEmptyEnvironmentKeepsTheProductsServices) {
+    const controller::ControllerServiceSettings defaults;
+    const auto settings = launcher_entry::serviceSettingsFromEnvironment(readerOf({}));
+    EXPECT_EQ(settings.gameVersions.metadataBaseUrl, defaults.gameVersions.metadataBaseUrl);
+    EXPECT_EQ(settings.skins.accountApiBaseUrl, defaults.skins.accountApiBaseUrl);
+    EXPECT_EQ(settings.netQueue.caBundlePath, "");
+    EXPECT_EQ(vantor::net::NetQueueSettings().caBundlePath, "");
+}
+
+TEST_F(ServiceOverridesTest, TheEnvironmentsAddressesAndBundleAreUsed) {
+    const auto settings = launcher_entry::serviceSettingsFromEnvironment(
+        readerOf({{"VANTOR_CA_BUNDLE", "/tmp/bundle.pem"},
+                  {"VANTOR_GAME_METADATA_URL", "https://127.0.0.1:1/tv"},
+                  {"VANTOR_ACCOUNT_API_URL", "https://127.0.0.1:1/api"}}));
+    EXPECT_EQ(settings.gameVersions.metadataBaseUrl, "https://127.0.0.1:1/tv");
+    EXPECT_EQ(settings.skins.accountApiBaseUrl, "https://127.0.0.1:1/api");
+    EXPECT_EQ(settings.netQueue.caBundlePath, "/tmp/bundle.pem");
+    // Queues the shell and the services make later trust the same bundle.
+    EXPECT_EQ(vantor::net::NetQueueSettings().caBundlePath, "/tmp/bundle.pem");
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// The local services program as the run command starts it: a real process
+// whose published content the project's own net queue fetches through the
+// certificate bundle it wrote, and the real bootstrap updating from it.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/src/net/InitNetworking.h"
+#include "common/src/net/NetHandler.h"
+#include "common/src/net/NetQueue.h"
+#include "common/src/vashel/Sha1.h"
+#include "tests/fixtures/bootstrap_tree/BootstrapTree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using vantor::test::BootstrapTree;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The environment file's "export NAME='value'" lines.
+std::map<std::string, std::string> readEnvironment(const fs::path& file) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto equals = line.find('=');
+        if (line.rfind("export ", 0) != 0 || equals == std::string::npos) {
+            continue;
+        }
+        std::string value = line.substr(equals + 1);
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+            value = value.substr(1, value.size() - 2);
+        }
+        values[line.substr(7, equals - 7)] = value;
+    }
+    return values;
+}
+
+// One started local services program, stopped with SIGTERM at the end.
+class ServicesProcess {
+public:
+    ServicesProcess(const fs::path& state, const std::vector<std::string>& extra) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            return;
+        }
+        std::vector<std::string> arguments = {LOCAL_SERVICES_PROGRAM,
+                                              "--game-jar",
+                                              TEST_GAME_JAR,
+                                              "--state-dir",
+                                              state.string(),
+                                              "--data-mb",
+                                              "1"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            std::vector<char*> argv;
+            for (auto& argument : arguments) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        output_ = out[0];
+    }
+    ~ServicesProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (output_ >= 0) {
+            ::close(output_);
+        }
+    }
+
+    // The line the program prints once every service listens, or what it
+    // printed before it ended or the time ran out.
+    std::string waitForReady(std::chrono::seconds timeout = std::chrono::seconds(120)) {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (text.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd waiting{output_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
+                break;
+            }
+            char buffer[256];
+            const ssize_t got = ::read(output_, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text.substr(0, text.find('\n'));
+    }
+
+    // Waits for the program's end after SIGTERM; its exit code.
+    int stop() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+};
+
+struct Answer {
+    bool ok = false;
+    int status = 0;
+    std::string body;
+};
+
+class LocalServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(vantor::net::initNetworking());
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("local-services-" + std::string(info->name()) + "-" +
+                                               std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "runtime" / "bin");
+        std::ofstream(folder_ / "runtime" / "bin" / "java") << "#!/bin/sh\nexit 0\n";
+        fs::permissions(folder_ / "runtime" / "bin" / "java", fs::perms::owner_all);
+        std::ofstream(folder_ / "runtime" / "release") << "JAVA_VERSION=\"17\"\n";
+    }
+    void TearDown() override {
+        services_.reset();
+        queue_.reset();
+        fs::remove_all(folder_);
+    }
+
+    void start() {
+        services_ = std::make_unique<ServicesProcess>(
+            folder_ / "state", std::vector<std::string>{"--core", FAKE_CORE, "--runtime",
+                                                        (folder_ / "runtime").string()});
+        const std::string ready = services_->waitForReady();
+        ASSERT_EQ(ready, "ready " + (folder_ / "state" / "environment.sh").string());
+        environment = readEnvironment(folder_ / "state" / "environment.sh");
+        vantor::net::NetQueueSettings settings;
+        settings.caBundlePath = environment["VANTOR_CA_BUNDLE"];
+        queue_ = vantor::net::NetQueue::create(settings);
+    }
+
+    Answer fetch(const std::string& url,
+                 vantor::net::NetRequest::Method method = vantor::net::NetRequest::Method::Get,
+                 const std::string& body = {},
+                 const std::map<std::string, std::string>& headers = {}) {
+        auto request = std::make_shared<vantor::net::NetRequest>(url);
+        auto handler = std::make_shared<vantor::net::DownloadToStringBufferHandler>();
+        request->method = method;
+        request->body = body;
+        request->headers = headers;
+        request->setHandler(handler);
+        auto done = request->getFuture();
+        queue_->enqueue(request);
+        done.wait();
+        return {request->result.state == vantor::net::NetRequest::State::Succeeded,
+                request->result.httpCode, handler->buffer};
+    }
+
+    Json::Value fetchJson(const std::string& url) {
+        const Answer answer = fetch(url);
+        EXPECT_TRUE(answer.ok) << url << " " << answer.status;
+        Json::Value value;
+        EXPECT_TRUE(Json::Reader().parse(answer.body, value)) << url << ": " << answer.body;
+        return value;
+    }
+
+    // Every file of a release manifest arrives with its announced digest.
+    void expectFilesMatch(const Json::Value& release, std::size_t expectedFiles) {
+        ASSERT_EQ(release["files"].size(), expectedFiles);
+        for (const auto& name : release["files"].getMemberNames()) {
+            const Json::Value& raw = release["files"][name]["downloads"]["raw"];
+            const Answer file = fetch(raw["url"].asString());
+            ASSERT_TRUE(file.ok) << name;
+            EXPECT_EQ(file.body.size(), raw["size"].asUInt64()) << name;
+            EXPECT_EQ(vashel::sha1Hex(file.body), raw["sha1"].asString()) << name;
+        }
+    }
+
+    fs::path folder_;
+    std::unique_ptr<ServicesProcess> services_;
+    std::shared_ptr<vantor::net::NetQueue> queue_;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(LocalServicesTest, PublishesTheComponentsTheJavaGameAndTheSecondGame) {
+    start();
+    ASSERT_FALSE(HasFailure());
+
+    const Json::Value product = fetchJson(environment["VANTOR_UPDATE_MANIFEST_URL"]);
+    ASSERT_TRUE(product.isMember("launcher-core"));
+    ASSERT_TRUE(product.isMember("jre-x64"));
+    const Json::Value core = fetchJson(product["launcher-core"][0]["manifest"]["url"].asString());
+    expectFilesMatch(core, 1);
+    EXPECT_EQ(vashel::sha1Hex(readFile(FAKE_CORE)),
+              core["files"]["liblauncher.so"]["downloads"]["raw"]["sha1"].asString());
+    const Json::Value runtime = fetchJson(product["jre-x64"][0]["manifest"]["url"].asString());
+    expectFilesMatch(runtime, 2);
+    EXPECT_TRUE(runtime["files"]["bin/java"]["executable"].asBool());
+
+    const Json::Value versions =
+        fetchJson(environment["VANTOR_GAME_METADATA_URL"] + "/game/version_manifest.json");
+    const std::string latest = versions["latest"]["release"].asString();
+    ASSERT_EQ(versions["versions"][0]["id"].asString(), latest);
+    const Answer versionText = fetch(versions["versions"][0]["url"].asString());
+    ASSERT_TRUE(versionText.ok);
+    EXPECT_THAT(versions["versions"][0]["url"].asString(),
+                HasSubstr(vashel::sha1Hex(versionText.body)));
+    Json::Value version;
+    ASSERT_TRUE(Json::Reader().parse(versionText.body, version));
+    EXPECT_EQ(version["mainClass"].asString(), "TestGame");
+    const Answer jar = fetch(version["downloads"]["client"]["url"].asString());
+    EXPECT_EQ(jar.body, readFile(TEST_GAME_JAR));
+    EXPECT_EQ(vashel::sha1Hex(jar.body), version["downloads"]["client"]["sha1"].asString());
+
+    // Any channel's address of the second game's product manifest is answered.
+    const std::string secondGame =
+        environment["VANTOR_PRODUCTS_URL"] + "/quellmar-beta/0123456789abcdef/linux-x64.json";
+    const Answer productText = fetch(secondGame);
+    ASSERT_TRUE(productText.ok);
+    Json::Value secondProduct;
+    ASSERT_TRUE(Json::Reader().parse(productText.body, secondProduct));
+    const Json::Value& entry = secondProduct["quellmar-beta"][0];
+    const Answer releaseText = fetch(entry["manifest"]["url"].asString());
+    EXPECT_EQ(releaseText.body.size(), entry["manifest"]["size"].asUInt64());
+    EXPECT_EQ(vashel::sha1Hex(releaseText.body), entry["manifest"]["sha1"].asString());
+    Json::Value release;
+    ASSERT_TRUE(Json::Reader().parse(releaseText.body, release));
+    expectFilesMatch(release, 3);
+    EXPECT_TRUE(release["files"]["quellmar.exe"]["executable"].asBool());
+    EXPECT_FALSE(fetch(environment["VANTOR_PRODUCTS_URL"] + "/quellmar-beta").ok);
+
+    EXPECT_EQ(services_->stop(), 0);
+}
+
+TEST_F(LocalServicesTest, TheFakeAccountsAnswerThroughTheBundle) {
+    start();
+    ASSERT_FALSE(HasFailure());
+    const std::map<std::string, std::string> json = {{"Content-Type", "application/json"}};
+    Json::Value login;
+    login["username"] = environment["VANTOR_LOCAL_LEGACY_USER"];
+    login["password"] = environment["VANTOR_LOCAL_LEGACY_PASSWORD"];
+    login["clientToken"] = "local-test";
+    const Answer signedIn = fetch(environment["VANTOR_AUTH_URL"] + "/authenticate",
+                                  vantor::net::NetRequest::Method::Post,
+                                  Json::writeString(Json::StreamWriterBuilder(), login), json);
+    ASSERT_TRUE(signedIn.ok) << signedIn.status << " " << signedIn.body;
+    EXPECT_THAT(signedIn.body, HasSubstr("accessToken"));
+    login["password"] = "wrong";
+    EXPECT_FALSE(fetch(environment["VANTOR_AUTH_URL"] + "/authenticate",
+                       vantor::net::NetRequest::Method::Post,
+                       Json::writeString(Json::StreamWriterBuilder(), login), json)
+                     .ok);
+
+    const std::string skins = environment["VANTOR_ACCOUNT_API_URL"] + "/user/profile/p1/skins";
+    EXPECT_EQ(
+        fetch(skins, vantor::net::NetRequest::Method::Get, {}, {{"Authorization", "Bearer token"}})
+            .body,
+        "[]");
+    EXPECT_EQ(fetch(skins).status, 401);
+    // The identity service and the services API are reached through the same bundle.
+    EXPECT_NE(fetch(environment["VANTOR_IDENTITY_URL"] + "/").status, 0);
+    EXPECT_NE(fetch(environment["VANTOR_SERVICES_API_URL"] + "/").status, 0);
+}
+
+TEST_F(LocalServicesTest, TheBootstrapUpdatesFromItAndHandsOverToThePublishedCore) {
+    start();
+    ASSERT_FALSE(HasFailure());
+    BootstrapTree tree(BOOTSTRAP_PROGRAM);
+    for (const auto& [name, value] : environment) {
+        tree.setEnvironment(name, value);
+    }
+    const fs::path record = tree.path("core-calls.txt");
+    tree.setEnvironment("VANTOR_FAKE_CORE_RECORD", record.string());
+    // The fake core accepts only the second game's type, which is the default.
+    tree.unsetEnvironment("VANTOR_LAUNCHER_TYPE");
+    const auto run = tree.run({});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(readFile(tree.applicationFolder() / "game" / "liblauncher.so"), readFile(FAKE_CORE));
+    EXPECT_TRUE(fs::exists(tree.applicationFolder() / "runtime" / "jre-x64" / "bin" / "java"));
+    const std::string calls = readFile(record);
+    EXPECT_THAT(calls, HasSubstr("SetLauncherType quellmar"));
+    EXPECT_THAT(calls,
+                HasSubstr("SetUpdateManifestURL " + environment["VANTOR_UPDATE_MANIFEST_URL"]));
+    EXPECT_THAT(calls, HasSubstr("RunLauncher " + tree.workFolder().string()));
+
+    // The developer's choice of launcher type reaches the core.
+    tree.setEnvironment("VANTOR_LAUNCHER_TYPE", "2");
+    EXPECT_EQ(tree.run({"--skipUpdate"}).exitCode, 1);
+    EXPECT_THAT(readFile(record), HasSubstr("SetLauncherType unified"));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// The least of the account API that the Java game's launcher uses for skins
+// and capes, below "<base>/api": a profile's skin list and cape list (empty
+// until a skin is uploaded), skin uploads and cape choices, all answered for
+// any bearer token the legacy service issued.
+//
+// Threads: construction on one thread; requests are answered on the
+// service's threads.
+
+#include <memory>
+#include <string>
+
+#include "tests/fixtures/loopback_service/LoopbackService.h"
+
+namespace local_services {
+
+class AccountApi {
+public:
+    explicit AccountApi(vantor::test::LoopbackService& service);
+    ~AccountApi();
+    std::string baseUrl() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    vantor::test::LoopbackService& service_;
+};
+
+}  // namespace local_services

@@ -1,0 +1,116 @@
+#include "tools/local_services/LocalServices.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "tests/fixtures/content_service/ContentService.h"
+#include "tests/fixtures/fake_auth_service/FakeAuthService.h"
+#include "tests/fixtures/fake_identity_service/FakeIdentityService.h"
+#include "tests/fixtures/fake_services_api/FakeServicesApi.h"
+#include "tools/local_services/AccountApi.h"
+#include "tools/local_services/FolderFiles.h"
+
+namespace local_services {
+
+namespace {
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The value inside single quotes, each quote written as '\''.
+std::string shellQuoted(const std::string& value) {
+    std::string quoted = "'";
+    for (char c : value) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+struct LocalServices::Parts {
+    vantor::test::ContentService content;
+    vantor::test::FakeIdentityService identity;
+    vantor::test::FakeAuthService auth;
+    std::unique_ptr<vantor::test::FakeServicesApi> services;
+    std::unique_ptr<JavaGameRelease> javaGame;
+    std::unique_ptr<SecondGameRelease> secondGame;
+    std::unique_ptr<AccountApi> accounts;
+};
+
+LocalServices::LocalServices(const LocalServicesOptions& options)
+    : parts_(std::make_unique<Parts>()) {
+    Parts& parts = *parts_;
+    vantor::test::FakeIdentityService& identity = parts.identity;
+    parts.services = std::make_unique<vantor::test::FakeServicesApi>(
+        [&identity](const std::string& token) { return identity.isRelyingPartyToken(token); });
+    parts.auth.setAccount(options.legacyUser, options.legacyPassword);
+
+    std::map<std::string, std::vector<vantor::test::PublishedRelease>> components;
+    if (!options.core.empty()) {
+        // Published under the name the bootstrap loads, whatever the file's.
+        components["launcher-core"].push_back(parts.content.publish(
+            "launcher-core", "1.0.0", {{"liblauncher.so", readFile(options.core)}}));
+    }
+    if (!options.runtime.empty()) {
+        components["jre-x64"].push_back(
+            parts.content.publish("jre-x64", "17.0.0", filesBelow(options.runtime)));
+    }
+    parts.content.setProduct(components);
+
+    vantor::test::LoopbackService& loopback = parts.content.loopback();
+    JavaGameVersion version;
+    version.clientJar = readFile(options.gameJar);
+    parts.javaGame = std::make_unique<JavaGameRelease>(loopback, version);
+    parts.secondGame = std::make_unique<SecondGameRelease>(loopback, options.secondGame);
+    parts.accounts = std::make_unique<AccountApi>(loopback);
+
+    std::filesystem::create_directories(options.stateFolder);
+    const std::filesystem::path bundle = options.stateFolder / "local-ca-bundle.pem";
+    {
+        std::ofstream out(bundle, std::ios::binary | std::ios::trunc);
+        for (const std::string& part :
+             {loopback.caBundlePath(), identity.caBundlePath(), parts.auth.caBundlePath(),
+              parts.services->caBundlePath()}) {
+            out << readFile(part) << "\n";
+        }
+        if (!out) {
+            throw std::runtime_error("cannot write " + bundle.string());
+        }
+    }
+
+    environment_ = {
+        {"VANTOR_UPDATE_MANIFEST_URL", parts.content.productUrl()},
+        {"VANTOR_CA_BUNDLE", bundle.string()},
+        {"VANTOR_GAME_METADATA_URL", parts.javaGame->metadataBaseUrl()},
+        {"VANTOR_PRODUCTS_URL", parts.secondGame->productsUrl()},
+        {"VANTOR_ACCOUNT_API_URL", parts.accounts->baseUrl()},
+        {"VANTOR_AUTH_URL", parts.auth.address()},
+        {"VANTOR_IDENTITY_URL", identity.address()},
+        {"VANTOR_SERVICES_API_URL", parts.services->address()},
+        {"VANTOR_LOCAL_LEGACY_USER", options.legacyUser},
+        {"VANTOR_LOCAL_LEGACY_PASSWORD", options.legacyPassword},
+    };
+}
+
+LocalServices::~LocalServices() = default;
+
+std::string LocalServices::environmentScript() const {
+    std::string script;
+    for (const auto& [name, value] : environment_) {
+        script += "export " + name + "=" + shellQuoted(value) + "\n";
+    }
+    return script;
+}
+
+}  // namespace local_services

@@ -1,0 +1,278 @@
+// The second game's launcher: sign-in and sign-out with the Xbox account
+// (gamertag and picture), install, update, repair, remove, play, pause,
+// resume and cancel with progress, the library folder, locale and channel,
+// and the notice of a launcher update. Vantor.QuellmarPanel.mount(root)
+// builds it inside root.
+(function () {
+  'use strict';
+
+  var Vantor = window.Vantor = window.Vantor || {};
+  var el = Vantor.el;
+  var BUSY = ['UpdateProductInfo', 'InstallProduct', 'PauseInstall', 'ResumeInstall', 'CancelInstall',
+              'LaunchProduct', 'RepairProduct', 'RemoveProduct'];
+
+  function button(id, text, onclick, extra) {
+    var attributes = {id: id, type: 'button', text: text, onclick: onclick};
+    Object.keys(extra || {}).forEach(function (key) { attributes[key] = extra[key]; });
+    return el('button', attributes);
+  }
+
+  function field(label, input) {
+    return el('label', {'class': 'field'}, [el('span', {text: label}), input]);
+  }
+
+  // ---- account ---------------------------------------------------------
+
+  function buildAccount(root) {
+    var notice = el('div', {id: 'quellmar-account-notice', 'class': 'notices'});
+    var card = el('div', {id: 'quellmar-account', 'class': 'card account'});
+
+    function show(result) {
+      var user = result && result.value;
+      Vantor.clear(card);
+      if (user) {
+        card.appendChild(el('img', {id: 'quellmar-gamerpic', 'class': 'gamerpic', src: user.gamerPic,
+                                    alt: user.gamertag}));
+        card.appendChild(el('span', {id: 'quellmar-gamertag', 'class': 'gamertag', text: user.gamertag}));
+        card.appendChild(button('quellmar-sign-out', 'Sign out', function () {
+          Vantor.call('xalSignOut').then(function () { show(null); },
+                                         function (error) { Vantor.showError(notice, error); });
+        }));
+      } else {
+        card.appendChild(el('span', {'class': 'gamertag', text: 'Not signed in'}));
+        card.appendChild(button('quellmar-sign-in', 'Sign in with your Xbox account', function () {
+          Vantor.notice(notice, 'info', 'Finish the sign-in in the window that opened.');
+          Vantor.call('xalSignIn').then(function (signedIn) {
+            Vantor.notice(notice, '', '');
+            show(signedIn);
+          }, function (error) { Vantor.showError(notice, error); });
+        }, {'class': 'primary'}));
+      }
+      card.setAttribute('data-signed-in', user ? 'true' : 'false');
+    }
+
+    root.appendChild(el('section', {id: 'quellmar-account-section'}, [card, notice]));
+    show(null);
+    Vantor.call('getInitialXalUserData').then(show, function (error) { Vantor.showError(notice, error); });
+  }
+
+  // ---- products ----------------------------------------------------------
+
+  function instanceOf(productId) {
+    var found;
+    (Vantor.model('gameInstances').instances || []).forEach(function (instance) {
+      if (instance.productId === productId) {
+        found = instance;
+      }
+    });
+    return found;
+  }
+
+  function buildProducts(root) {
+    var notice = el('div', {id: 'quellmar-products-notice', 'class': 'notices'});
+    var list = el('div', {id: 'quellmar-products'});
+
+    function act(promise) {
+      promise.catch(function (error) { Vantor.showError(notice, error); });
+    }
+
+    function productCard(product) {
+      var id = product.productId;
+      var instance = instanceOf(id);
+      var download = instance && instance.downloadId ? (Vantor.model('downloads').pool || {})[instance.downloadId] : undefined;
+      var busy = BUSY.indexOf(product.state) >= 0;
+      var rows = [el('div', {'class': 'row'}, [
+        el('h2', {'class': 'grow', text: product.productTitle || id}),
+        el('span', {'class': 'state', 'data-state': product.state, id: 'quellmar-state-' + id,
+                    text: busy ? Vantor.stateName(product.state)
+                               : (product.isInstalled ? 'Installed' : 'Not installed')})
+      ])];
+      if (!product.hasPlatformSupport && product.platformSupport && product.platformSupport.length) {
+        rows.push(el('p', {'class': 'hint', text: 'Offered for ' + product.platformSupport.join(', ')}));
+      }
+      if (download && ['Preparing', 'Downloading', 'Paused', 'Finalizing'].indexOf(download.state) >= 0) {
+        rows.push(el('div', {id: 'quellmar-progress-' + id, 'data-download-state': download.state}, [
+          Vantor.progressBar(download.progress, Vantor.stateName(download.state) + ' ' +
+              Vantor.formatBytes(download.currentBytes) + ' of ' + Vantor.formatBytes(download.totalBytes))
+        ]));
+      }
+      if (download && download.error) {
+        rows.push(el('p', {'class': 'error-text', text: Vantor.translate(download.error)}));
+      }
+      if (instance) {
+        (instance.errors || []).forEach(function (error) {
+          rows.push(el('p', {'class': 'error-text', text: Vantor.describeLaunchError(error)}));
+        });
+        if (instance.state === 'Running' || instance.state === 'Crashed' || instance.state === 'LaunchFailed') {
+          rows.push(el('p', {'class': 'hint', 'data-instance-state': instance.state,
+                             text: 'Game: ' + Vantor.stateName(instance.state)}));
+        }
+      }
+      if (product.pendingUpdate) {
+        rows.push(el('p', {'class': 'notice notice-info', id: 'quellmar-pending-' + id,
+                           text: (product.pendingUpdate.isRepair ? 'A repair' : 'An update') + ' of ' +
+                                 product.pendingUpdate.changeInMB + ' MB is waiting.'}));
+      }
+      var actions = [];
+      var downloading = download && ['Preparing', 'Downloading', 'Finalizing'].indexOf(download.state) >= 0;
+      var paused = download && download.state === 'Paused';
+      if (downloading) {
+        actions.push(button('quellmar-pause-' + id, 'Pause', function () {
+          act(Vantor.call('pauseDownload', download.id));
+        }));
+      }
+      if (paused) {
+        actions.push(button('quellmar-resume-' + id, 'Resume', function () {
+          act(Vantor.call('resumeDownload', download.id));
+        }, {'class': 'primary'}));
+      }
+      if (downloading || paused) {
+        actions.push(button('quellmar-cancel-' + id, 'Cancel', function () {
+          act(Vantor.call('cancelDownload', download.id));
+        }));
+      }
+      if (!busy && !downloading && !paused) {
+        if (!product.isInstalled) {
+          actions.push(button('quellmar-install-' + id, 'Install', function () {
+            act(Vantor.call('installProduct', id));
+          }, {'class': 'primary'}));
+        } else {
+          if (product.pendingUpdate && !product.pendingUpdate.isRepair) {
+            actions.push(button('quellmar-update-' + id, 'Update', function () {
+              act(Vantor.call('installProduct', id));
+            }, {'class': 'primary'}));
+          }
+          actions.push(button('quellmar-play-' + id, 'Play', function () {
+            act(Vantor.call('launchProduct', id));
+          }, {'class': 'primary', disabled: instance && instance.state === 'Running'}));
+          actions.push(button('quellmar-repair-' + id, 'Repair', function () {
+            act(Vantor.call('repairProduct', id));
+          }));
+          actions.push(button('quellmar-check-' + id, 'Check for updates', function () {
+            act(Vantor.call('updateProductInfo', id));
+          }));
+          var saves = el('input', {type: 'checkbox', id: 'quellmar-remove-saves-' + id});
+          actions.push(button('quellmar-remove-' + id, 'Remove', function () {
+            act(Vantor.call('removeProduct', id, saves.checked));
+          }));
+          actions.push(el('label', {'class': 'check'}, [saves, el('span', {text: 'also saved games'})]));
+        }
+      }
+      if (instance && !busy) {
+        actions.push(button('quellmar-log-' + id, 'Show log', function () {
+          act(Vantor.call('showLog', instance.id));
+        }));
+      }
+      rows.push(el('div', {'class': 'row'}, actions));
+      return el('div', {'class': 'card product', 'data-product': id}, rows);
+    }
+
+    function render() {
+      var products = Vantor.model('productInfo').products || {};
+      Vantor.clear(list);
+      var ids = Object.keys(products);
+      if (!ids.length) {
+        list.appendChild(el('p', {'class': 'hint', text: 'Looking for the game...'}));
+      }
+      ids.forEach(function (id) { list.appendChild(productCard(products[id])); });
+    }
+
+    root.appendChild(el('section', {id: 'quellmar-products-section'}, [notice, list]));
+    Vantor.watch(['productInfo', 'downloads', 'gameInstances'], render);
+  }
+
+  // ---- settings ---------------------------------------------------------
+
+  function buildSettings(root) {
+    var notice = el('div', {id: 'quellmar-settings-notice', 'class': 'notices'});
+    var folder = el('input', {id: 'quellmar-library-dir', type: 'text', placeholder: 'The launcher\'s own folder'});
+    var locale = el('select', {id: 'quellmar-locale'});
+    var channel = el('select', {id: 'quellmar-channel'});
+
+    function set(method, value) {
+      Vantor.call(method, value).then(function () {
+        Vantor.notice(notice, 'success', 'Saved.');
+      }, function (error) { Vantor.showError(notice, error); });
+    }
+
+    var choose = button('quellmar-library-choose', 'Choose...', function () {
+      try {
+        window.TVLauncher.openFileDialog({
+          mode: 'open_folder', title: 'Library folder', path: folder.value,
+          onSuccess: function (paths) {
+            if (paths && paths.length) {
+              folder.value = paths[0];
+              set('setProductLibraryDir', paths[0]);
+            }
+          },
+          onCancelled: function () {}
+        });
+      } catch (error) {
+        Vantor.showError(notice, error);
+      }
+    });
+    var apply = button('quellmar-library-save', 'Use this folder', function () {
+      set('setProductLibraryDir', folder.value);
+    });
+    locale.addEventListener('change', function () { set('setLocale', locale.value); });
+    channel.addEventListener('change', function () { set('setChannel', channel.value); });
+
+    function fillSelect(select, options, current) {
+      Vantor.clear(select);
+      var seen = {};
+      options.forEach(function (option) {
+        if (option === undefined || option === null || seen[option]) {
+          return;
+        }
+        seen[option] = true;
+        select.appendChild(el('option', {value: option, text: option || 'System default',
+                                         selected: option === current}));
+      });
+      select.value = current || '';
+    }
+
+    function render() {
+      var settings = Vantor.model('launcherSettings');
+      if (document.activeElement !== folder) {
+        folder.value = settings.productLibraryDir || '';
+      }
+      var languages = Vantor.model('systemInfo').languages || [];
+      fillSelect(locale, [''].concat(languages, ['en-US', 'de-DE', 'fr-FR', 'sv-SE'], [settings.locale]),
+                 settings.locale || '');
+      var channels = ['release'].concat(Vantor.model('versions').availableChannels || [],
+                                        settings.customChannels || [], [settings.channel]);
+      fillSelect(channel, channels, settings.channel || 'release');
+    }
+
+    root.appendChild(el('section', {id: 'quellmar-settings', 'class': 'card'}, [
+      el('h2', {text: 'Settings'}), notice,
+      el('div', {'class': 'row'}, [field('Library folder', folder), choose, apply]),
+      field('Language', locale), field('Channel', channel)
+    ]));
+    Vantor.watch(['launcherSettings', 'systemInfo', 'versions'], render);
+  }
+
+  // The launcher's own update: asked once at start.
+  function buildUpdateNotice(root) {
+    var area = el('div', {id: 'launcher-update', 'class': 'notices'});
+    root.insertBefore(area, root.firstChild);
+    if (!Vantor.has('checkForUpdates')) {
+      return;
+    }
+    Vantor.call('checkForUpdates').then(function (result) {
+      if (result && result.value) {
+        Vantor.notice(area, 'info', 'A new version of the launcher is ready. Close and start the ' +
+                                    'launcher again to use it.');
+      }
+    }, function () {});
+  }
+
+  Vantor.QuellmarPanel = {
+    mount: function (root) {
+      buildAccount(root);
+      buildProducts(root);
+      buildSettings(root);
+    },
+    mountUpdateNotice: buildUpdateNotice
+  };
+}());
