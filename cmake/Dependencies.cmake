@@ -69,11 +69,15 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+# The script engine's own GLib API, usable without a web view (a standalone
+# context in tests).
+pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
 find_program(VANTOR_XVFB Xvfb)
 # gmodule's flags export every symbol of an executable; WebKit's own library
 # code would then bind to our (sanitizer-instrumented) copies of inline
 # standard-library functions. Nothing here loads modules that need them.
-foreach(vantor_pkg PkgConfig::GLIB PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::WEBKIT_EXTENSION)
+foreach(vantor_pkg PkgConfig::GLIB PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::WEBKIT_EXTENSION
+                   PkgConfig::JSC)
   get_target_property(vantor_opts ${vantor_pkg} INTERFACE_LINK_OPTIONS)
   if(vantor_opts)
     list(REMOVE_ITEM vantor_opts "-Wl,--export-dynamic")
@@ -87,5 +91,7 @@ add_library(vantor_gtk INTERFACE)
 target_link_libraries(vantor_gtk INTERFACE PkgConfig::GTK3)
 add_library(vantor_webkit INTERFACE)
 target_link_libraries(vantor_webkit INTERFACE PkgConfig::WEBKIT PkgConfig::GTK3)
+add_library(vantor_jsc INTERFACE)
+target_link_libraries(vantor_jsc INTERFACE PkgConfig::JSC)
 add_library(vantor_webkit_extension INTERFACE)
 target_link_libraries(vantor_webkit_extension INTERFACE PkgConfig::WEBKIT_EXTENSION)

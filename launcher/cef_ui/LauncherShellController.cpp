@@ -1,6 +1,7 @@
 #include "launcher/cef_ui/LauncherShellController.h"
 
 #include "launcher/cef_ui/JavaGameSession.h"
+#include "launcher/cef_ui/bridge/ProductBridge.h"
 
 namespace client {
 
@@ -43,6 +44,10 @@ void LauncherShellController::setCloseMainWindowCallback(std::function<void()> c
 
 void LauncherShellController::setClearCookiesCallback(std::function<void()> callback) {
     links_->setClearCookies(std::move(callback));
+}
+
+std::shared_ptr<BrowserBridge> LauncherShellController::createBrowserBridge() {
+    return bridge::createBrowserBridge(controller_);
 }
 
 }  // namespace client

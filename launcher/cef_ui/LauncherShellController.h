@@ -39,6 +39,7 @@ public:
     void setCloseMainWindowCallback(std::function<void()> callback) override;
     void setClearCookiesCallback(std::function<void()> callback) override;
 
+    std::shared_ptr<BrowserBridge> createBrowserBridge() override;
     void onUiInitialized() override { controller_->onUiInitialized(); }
 
     const std::shared_ptr<controller::LauncherController>& launcherController() const {

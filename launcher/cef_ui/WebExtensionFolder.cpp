@@ -1,16 +1,24 @@
 #include "launcher/cef_ui/WebExtensionFolder.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "common/src/utils/logging/Log.h"
 
 namespace client {
 
-namespace {
-
-constexpr const char* kExtensionEntry = "webkit_web_extension_initialize_with_user_data";
-
-}  // namespace
+std::string webExtensionFolderBeside(const std::string& libraryFile) {
+    const auto slash = libraryFile.rfind('/');
+    std::string folder =
+        (slash == std::string::npos ? std::string(".") : libraryFile.substr(0, slash)) + "/" +
+        kWebExtensionFolderName;
+    std::string extension = folder + "/" + kWebExtensionLibraryName;
+    if (::access(extension.c_str(), R_OK) != 0) {
+        LOG_INFO(startup) << "The pages run without the renderer extension";
+        return {};
+    }
+    return folder;
+}
 
 std::string webExtensionFolder() {
     Dl_info info{};
@@ -18,20 +26,7 @@ std::string webExtensionFolder() {
         info.dli_fname == nullptr) {
         return {};
     }
-    const std::string library = info.dli_fname;
-    // Already loaded: this only finds our own handle again.
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) {
-        return {};
-    }
-    const bool isExtension = dlsym(handle, kExtensionEntry) != nullptr;
-    dlclose(handle);
-    if (!isExtension) {
-        LOG_INFO(startup) << "The pages run without the renderer extension";
-        return {};
-    }
-    const auto slash = library.rfind('/');
-    return slash == std::string::npos ? std::string(".") : library.substr(0, slash);
+    return webExtensionFolderBeside(info.dli_fname);
 }
 
 }  // namespace client

@@ -1,15 +1,20 @@
 #pragma once
-// Where the web processes find the launcher's renderer side. The core
-// library is its own web process extension when it carries the extension's
-// entry; the web processes then load it from the folder it was loaded from.
-// Any thread.
+// Where the web processes find the launcher's renderer side: the folder
+// "web-extensions" beside the core library, holding the launcher's web
+// process extension. Any thread.
 
 #include <string>
 
 namespace client {
 
-// The folder of the library holding this code when that library defines the
-// extension entry; empty otherwise (the pages then run without it).
+inline constexpr const char* kWebExtensionFolderName = "web-extensions";
+inline constexpr const char* kWebExtensionLibraryName = "liblauncher_web_extension.so";
+
+// The folder beside the library holding this code when the extension is
+// there; empty otherwise (the pages then run without it).
 std::string webExtensionFolder();
+
+// The same beside the given library file.
+std::string webExtensionFolderBeside(const std::string& libraryFile);
 
 }  // namespace client

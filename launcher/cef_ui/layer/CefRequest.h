@@ -10,6 +10,16 @@
 
 #include "launcher/cef_ui/base/CefBase.h"
 
+// How a navigation came about; the back/forward flag is set on top of the
+// kind for moves through the history.
+enum cef_transition_type_t {
+    TT_LINK = 0,
+    TT_EXPLICIT = 1,
+    TT_FORM_SUBMIT = 7,
+    TT_RELOAD = 8,
+    TT_FORWARD_BACK_FLAG = 0x01000000,
+};
+
 class CefRequest {
 public:
     static CefRefPtr<CefRequest> Create() { return std::make_shared<CefRequest>(); }
@@ -17,10 +27,13 @@ public:
     void SetURL(const std::string& url) { url_ = url; }
     const std::string& GetMethod() const { return method_; }
     void SetMethod(const std::string& method) { method_ = method; }
+    int GetTransitionType() const { return transitionType_; }
+    void SetTransitionType(int type) { transitionType_ = type; }
 
 private:
     std::string url_;
     std::string method_ = "GET";
+    int transitionType_ = TT_EXPLICIT;
 };
 
 class CefResponse {

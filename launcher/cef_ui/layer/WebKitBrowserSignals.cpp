@@ -175,6 +175,22 @@ cef_window_open_disposition_t dispositionOf(WebKitNavigationAction* action) {
     return WOD_CURRENT_TAB;
 }
 
+int transitionOf(WebKitNavigationAction* action) {
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            return TT_LINK;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return TT_FORM_SUBMIT;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+            return TT_EXPLICIT | TT_FORWARD_BACK_FLAG;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+            return TT_RELOAD;
+        default:
+            return TT_EXPLICIT;
+    }
+}
+
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -217,6 +233,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     request->SetURL(url);
     const gchar* method = webkit_uri_request_get_http_method(uriRequest);
     request->SetMethod(method != nullptr ? method : "GET");
+    request->SetTransitionType(transitionOf(action));
     bool redirect = webkit_navigation_action_is_redirect(action);
     if (requests->OnBeforeBrowse(browser, browser->GetMainFrame(), request, gesture, redirect)) {
         webkit_policy_decision_ignore(decision);

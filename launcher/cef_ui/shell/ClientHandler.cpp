@@ -235,4 +235,20 @@ void ClientHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
     }
 }
 
+bool ClientHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source,
+                                             CefRefPtr<CefProcessMessage> message) {
+    MainContext* context = MainContext::Get();
+    BrowserBridge* bridge = context != nullptr ? context->GetBrowserBridge() : nullptr;
+    return bridge != nullptr && bridge->OnProcessMessageReceived(browser, source, message);
+}
+
+bool ClientHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                   CefRefPtr<CefRequest> request, bool, bool) {
+    if (!request || (request->GetTransitionType() & TT_FORWARD_BACK_FLAG) == 0) {
+        return false;
+    }
+    LOG_INFO(startup) << "Refused a back or forward navigation to " << request->GetURL();
+    return true;
+}
+
 }  // namespace client

@@ -68,6 +68,10 @@ public:
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return self(); }
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return self(); }
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return self(); }
+    // A page's web process talks to the launcher: handed to the main
+    // context's bridge.
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source,
+                                  CefRefPtr<CefProcessMessage> message) override;
 
     // CefContextMenuHandler
     void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -104,7 +108,10 @@ public:
     void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                      cef_errorcode_t errorCode, const std::string& errorText,
                      const std::string& failedUrl) override;
-    // CefRequestHandler
+    // CefRequestHandler: moves through the history are refused (pages
+    // navigate themselves).
+    bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) override;
     bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                           const std::string& targetUrl, cef_window_open_disposition_t disposition,
                           bool userGesture) override;

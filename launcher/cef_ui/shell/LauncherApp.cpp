@@ -4,6 +4,7 @@
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/utils/logging/Log.h"
+#include "launcher/cef_ui/shell/MainContext.h"
 #include "launcher/core/model/RegisterModelTypes.h"
 
 namespace client {
@@ -36,6 +37,11 @@ void LauncherAppBrowser::OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> co
     commandLine->AppendSwitch("launcherui");
 }
 
-void LauncherAppBrowser::OnRenderProcessThreadCreated(CefRefPtr<CefListValue>) {}
+void LauncherAppBrowser::OnRenderProcessThreadCreated(CefRefPtr<CefListValue> extraInfo) {
+    MainContext* context = MainContext::Get();
+    if (BrowserBridge* bridge = context != nullptr ? context->GetBrowserBridge() : nullptr) {
+        bridge->addRendererExtraInfo(*extraInfo);
+    }
+}
 
 }  // namespace client

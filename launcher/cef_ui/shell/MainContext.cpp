@@ -95,6 +95,7 @@ MainContext::MainContext(std::shared_ptr<ShellController> controller,
 MainContext::~MainContext() {
     MainContext* self = this;
     instance.compare_exchange_strong(self, nullptr);
+    bridge_.reset();
     uiProvider_.reset();
     rootWindowManager_.reset();
     gameSession_.reset();
@@ -122,6 +123,7 @@ bool MainContext::Initialize(const CefMainArgs& args, const CefSettings& setting
     CefRegisterSchemeHandlerFactory("vantor", "", std::make_shared<VantorSchemeHandlerFactory>());
 
     rootWindowManager_ = std::make_unique<RootWindowManager>(launcherType);
+    bridge_ = controller_->createBrowserBridge();
     rootWindowManager_->SetAllWindowsGoneCallback([this] { CheckShutdown(); });
 
     uiProvider_ = PackagedUiProvider::create("vantor://", fs_);
@@ -202,6 +204,7 @@ bool MainContext::OpenExternal(const std::string& url) {
 }
 
 void MainContext::Shutdown() {
+    bridge_.reset();
     gameSession_.reset();
     uiProvider_.reset();
     rootWindowManager_.reset();

@@ -55,6 +55,8 @@ public:
     GameSession* GetGameController() { return gameSession_.get(); }
     UIProvider* GetUiProvider() { return uiProvider_.get(); }
     ShellController& controller() { return *controller_; }
+    // Null until initialised, or when the controller offers none.
+    BrowserBridge* GetBrowserBridge() { return bridge_.get(); }
 
     // Only http and https addresses (any letter case) are opened.
     bool OpenExternal(const std::string& url);
@@ -72,6 +74,7 @@ private:
     bool shutDown_ = false;
     std::unique_ptr<RootWindowManager> rootWindowManager_;
     std::unique_ptr<PackagedUiProvider> uiProvider_;
+    std::shared_ptr<BrowserBridge> bridge_;
     ExternalOpener opener_;
     AllowedWebDomains domains_ = defaultAllowedWebDomains();
 };

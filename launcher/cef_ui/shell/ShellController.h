@@ -17,6 +17,7 @@
 
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/path.h"
+#include "launcher/cef_ui/shell/BrowserBridge.h"
 
 namespace client {
 
@@ -53,6 +54,11 @@ public:
     virtual void setShowLogCallback(std::function<void(std::uint32_t instanceId)> callback) = 0;
     virtual void setCloseMainWindowCallback(std::function<void()> callback) = 0;
     virtual void setClearCookiesCallback(std::function<void()> callback) = 0;
+
+    // The browser process's end of the page bridge, over this controller;
+    // none leaves the pages without TVLauncher calls. UI thread, once, by
+    // the main context's initialisation.
+    virtual std::shared_ptr<BrowserBridge> createBrowserBridge() { return nullptr; }
 
     // The main context is up. UI thread.
     virtual void onUiInitialized() = 0;

@@ -83,6 +83,10 @@ public:
     // The Prepare step: makes the plan. Empty on success.
     std::optional<model::LaunchError> prepareWork();
 
+    // The error that ended the installation, once run() has returned true
+    // after a failure.
+    const std::optional<model::LaunchError>& failure() const { return mFailure; }
+
     // For tests and the owner's diagnostics.
     State state() const { return mState; }
     const std::deque<PlannedDownload>& plannedDownloads() const { return mPlannedDownloads; }
@@ -149,6 +153,7 @@ private:
     model::GameInstanceState mFailureState = model::GameInstanceState::InstallFailed;
     std::uint64_t mDownloadedBytes = 0;
     std::uint64_t mTotalDownloadBytes = 0;
+    std::optional<model::LaunchError> mFailure;
 };
 
 }  // namespace product

@@ -164,6 +164,7 @@ void ProductInstaller::setStates(GameInstanceState instanceState, DownloadState 
 
 void ProductInstaller::handleError(const LaunchError& error) {
     LOG_ERROR(product) << "Product installer error: " << error.toString();
+    mFailure = error;
     if (!mInstanceId) {
         LOG_ERROR(product) << "mInstanceId is unset!";
         return;

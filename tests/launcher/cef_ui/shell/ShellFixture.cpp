@@ -116,6 +116,7 @@ ui::CefUI& ShellTest::startUi(std::int32_t launcherType) {
         std::lock_guard lock(openedMutex);
         opened.push_back(url);
     };
+    options.webExtensionsDirectory = webExtensionsDirectory;
     ui = std::make_unique<ui::CefUI>(vantor::filesystem::default_filesystem(), 0, nullptr, options);
     EXPECT_EQ(ui->initialize(nullptr), 0);
     return *ui;

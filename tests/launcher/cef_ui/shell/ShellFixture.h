@@ -45,6 +45,8 @@ public:
     std::function<void()> gameShutdownCheck;
     std::function<void()> gameShowMainWindow;
     bool uiInitialized = false;
+    // Makes the page bridge, when a test gives one.
+    std::function<std::shared_ptr<client::BrowserBridge>()> bridgeFactory;
 
     std::int32_t launcherType() const override { return type; }
     vantor::filesystem::path workDirectory() const override;
@@ -62,6 +64,9 @@ public:
     }
     void setClearCookiesCallback(std::function<void()> callback) override {
         clearCookies = std::move(callback);
+    }
+    std::shared_ptr<client::BrowserBridge> createBrowserBridge() override {
+        return bridgeFactory ? bridgeFactory() : nullptr;
     }
     void onUiInitialized() override { uiInitialized = true; }
 };
@@ -95,6 +100,8 @@ protected:
     std::shared_ptr<TestShellController> controller;
     std::vector<std::string> opened;  // addresses handed to the desktop
     std::mutex openedMutex;
+    // The web process extensions' folder handed to the UI (none when empty).
+    std::string webExtensionsDirectory;
     std::unique_ptr<ui::CefUI> ui;
 };
 

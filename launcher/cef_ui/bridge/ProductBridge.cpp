@@ -1,0 +1,19 @@
+#include "launcher/cef_ui/bridge/ProductBridge.h"
+
+#include "launcher/cef_ui/bridge/BrowserMessageHandler.h"
+#include "launcher/cef_ui/bridge/GtkFileDialogRunner.h"
+
+namespace bridge {
+
+std::shared_ptr<client::BrowserBridge> createBrowserBridge(
+    std::shared_ptr<controller::LauncherController> controller) {
+    if (!controller) {
+        return nullptr;
+    }
+    BrowserMessageHandler::Parts parts;
+    parts.controller = std::make_shared<ControllerInterface>(std::move(controller));
+    parts.fileDialogs = std::make_shared<GtkFileDialogRunner>();
+    return std::make_shared<BrowserMessageHandler>(std::move(parts));
+}
+
+}  // namespace bridge

@@ -1,0 +1,112 @@
+// The product manager's publishing and stop, and how an instance takes,
+// replaces and completes requests.
+
+#include "tests/launcher/core/controller/products/ProductManagerFixture.h"
+
+namespace {
+
+using controller::tarvelund_quellmar::ProductInstance;
+using product_test::ProductManager;
+using product_test::ProductState;
+
+class ProductStateMachineTest : public product_test::ProductManagerFixture {
+protected:
+    std::map<std::string, FileSpec> someRelease() { return {{"quellmar.exe", {"game"}}}; }
+};
+
+TEST_F(ProductStateMachineTest, ProductsArePublishedAndOnlyInstallableOnesGetAnInstance) {
+    {
+        ModelDataStore<model::tarvelund_quellmar::LauncherSettings>::Accessor settings;
+        settings.write().productLibraryDir = "/chosen/library";
+    }
+    manager_ = std::make_unique<ProductManager>(
+        &fs_, folder_.at("work"), queue_, 0, vashel::SelectionStrategy::STABLE_VERSIONS,
+        controller::tarvelund_quellmar::ProductPlatforms{
+            {"quellmar", {"windows"}}, {"sandbox", {"local", "windows"}}, {"elsewhere", {"mac"}}},
+        controller::tarvelund_quellmar::ProductSources{service_.httpUrl("/v1/products")});
+    ModelDataStore<model::ProductInfo>::Accessor info;
+    const auto& products = info.read().products;
+    ASSERT_EQ(products.size(), 3u);
+    EXPECT_TRUE(products.at("quellmar").hasPlatformSupport);
+    EXPECT_EQ(products.at("sandbox").platformSupport,
+              (std::vector<std::string>{"local", "windows"}));
+    EXPECT_FALSE(products.at("elsewhere").hasPlatformSupport);
+    EXPECT_EQ(products.at("elsewhere").productId, "elsewhere");
+    EXPECT_TRUE(manager_->findInstance("quellmar"));
+    EXPECT_TRUE(manager_->findInstance("elsewhere"));
+    EXPECT_FALSE(manager_->findInstance("sandbox"));
+    EXPECT_FALSE(manager_->changeProductState("sandbox", ProductState::InstallProduct));
+    EXPECT_EQ(manager_->productsDirectory(), folder_.at("app/products"));
+    ModelDataStore<model::tarvelund_quellmar::LauncherSettings>::Accessor settings;
+    EXPECT_EQ(settings.read().productLibraryDir, "/chosen/library");
+}
+
+TEST_F(ProductStateMachineTest, WithoutAnApplicationFolderProductsLiveInTheWorkFolder) {
+    {
+        ModelDataStore<model::SystemInfo>::Accessor system;
+        system.write().appDir.clear();
+    }
+    profiles_test::LogCapture log;
+    startManager();
+    EXPECT_TRUE(log.contains("App dir is empty, reverting to work dir"));
+    EXPECT_EQ(manager_->productsDirectory(), folder_.at("work/products"));
+    EXPECT_EQ(manager_->cacheDirectory(), folder_.at("work/cache"));
+    ModelDataStore<model::tarvelund_quellmar::LauncherSettings>::Accessor settings;
+    EXPECT_EQ(settings.read().productLibraryDir, folder_.at("work/products").nativeString());
+}
+
+TEST_F(ProductStateMachineTest, RequestsWaitForThePassInProgressAndALaterOneReplacesTheFirst) {
+    publish("1.0", someRelease());
+    // The first refresh is held at the product manifest, so the worker stays
+    // in its first pass while the requests arrive.
+    auto gate = service_.serveGated(productRoute(), "{}");
+    startManager();
+    ASSERT_TRUE(gate->waitForInFlight(1));
+    auto first = request(ProductState::RemoveProduct);
+    auto second = request(ProductState::RemoveProduct);
+    auto idlePause = request(ProductState::PauseInstall);
+    ASSERT_TRUE(first && second && idlePause);
+    EXPECT_EQ(finish(*first), "Failed") << "the second request replaced the first";
+    EXPECT_EQ(second->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    gate->open();
+    // The last request written wins the slot: the pause passes through and ends idle.
+    EXPECT_EQ(finish(*idlePause), std::nullopt);
+    EXPECT_EQ(second->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    EXPECT_EQ(run(ProductState::RemoveProduct), std::nullopt);
+}
+
+TEST_F(ProductStateMachineTest, ANeverTakenRequestIsAbandonedWhenTheInstanceGoes) {
+    startManager();
+    auto never = request(ProductState::NoAction);
+    ASSERT_TRUE(never);
+    EXPECT_EQ(run(ProductState::PauseInstall), std::nullopt);
+    EXPECT_EQ(never->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    profiles_test::LogCapture log;
+    manager_.reset();
+    EXPECT_THROW(never->get(), std::future_error);
+    EXPECT_TRUE(log.contains("Stopping ProductManager.."));
+    EXPECT_TRUE(log.contains("ProductManager was stopped successfully"));
+}
+
+TEST_F(ProductStateMachineTest, StoppingDuringAnInstallPausesItAndReturns) {
+    auto files = someRelease();
+    const std::string big(4000000, 't');
+    files["big.bin"] = {big};
+    publish("1.0", files);
+    service_.serveTrickle("/files/" + vashel::sha1Hex(big), big.size(), 8192,
+                          std::chrono::milliseconds(5));
+    startManager();
+    auto installing = request(ProductState::InstallProduct);
+    ASSERT_TRUE(installing);
+    ASSERT_TRUE(eventually([&] {
+        return std::filesystem::exists(folder_ / "app/products/cache/quellmar.part" /
+                                       vashel::sha1Hex(big));
+    }));
+    const auto started = std::chrono::steady_clock::now();
+    manager_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, ProductManager::kStopWait);
+    EXPECT_EQ(downloads().pool.at("download-quellmar").state, model::DownloadState::Paused);
+    EXPECT_THROW(installing->get(), std::future_error) << "the install never finished";
+}
+
+}  // namespace
