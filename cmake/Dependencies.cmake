@@ -38,9 +38,11 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 find_package(Java 17 COMPONENTS Development)
 
 # Our own main() (tests/support/main), which resets the process-wide stores
-# before each test.
+# before each test, and the keeping of test logs (tests/support/logs), linked
+# whole since nothing names its listener.
 add_library(vantor_gtest_main INTERFACE)
-target_link_libraries(vantor_gtest_main INTERFACE vantor_test_main GTest::gmock Threads::Threads)
+target_link_libraries(vantor_gtest_main INTERFACE vantor_test_main GTest::gmock Threads::Threads
+                      "$<LINK_LIBRARY:WHOLE_ARCHIVE,vantor_test_log_listener>")
 
 add_library(vantor_utfcpp INTERFACE)
 target_include_directories(vantor_utfcpp SYSTEM INTERFACE /usr/include/utf8cpp)

@@ -16,7 +16,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   list(APPEND VANTOR_WARNINGS -Wno-restrict)
 endif()
 
-if(VANTOR_SANITIZE AND NOT WIN32)
+if(VANTOR_FUZZ)
+  if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT CMAKE_C_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VANTOR_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Everything is instrumented for coverage and checked by the sanitizers;
+  # only the fuzz targets link libFuzzer's driver (vantor_fuzzer below).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(vantor_fuzzers)
+  set_property(GLOBAL PROPERTY VANTOR_FUZZ_TARGETS "")
+elseif(VANTOR_SANITIZE AND NOT WIN32)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -225,4 +236,53 @@ function(vantor_executable name)
   target_compile_options(${name} PRIVATE ${VANTOR_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+endfunction()
+
+# vantor_fuzzer(NAME DEPS targets... [CORPUS dir] [DICTIONARY file])
+# One fuzz target from the *.cpp files of the folder, which define
+# LLVMFuzzerTestOneInput. The corpus folder (default "corpus" beside them)
+# holds the seeds and every input that once found a fault.
+# With VANTOR_FUZZ it links libFuzzer and joins the target vantor_fuzzers;
+# the list vantor_write_fuzz_list writes tells scripts/fuzz where each one
+# and its corpus are. Otherwise (Linux only) it links a driver that runs
+# each corpus file once, registered as the test "<name>.corpus", so every
+# kept input stays a regression test of the ordinary build.
+function(vantor_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS;DICTIONARY" "DEPS" ${ARGN})
+  if(WIN32)
+    return()
+  endif()
+  list(APPEND A_DEPS vantor_fuzz_support)
+  _vantor_record_unit(${name} test "${A_DEPS}" "")
+  _vantor_collect(sources FALSE)
+  if(NOT A_CORPUS)
+    set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  endif()
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${VANTOR_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  if(VANTOR_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(vantor_fuzzers ${name})
+    set(entry "${name}|$<TARGET_FILE:${name}>|${A_CORPUS}")
+    if(A_DICTIONARY)
+      string(APPEND entry "|${CMAKE_CURRENT_SOURCE_DIR}/${A_DICTIONARY}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VANTOR_FUZZ_TARGETS "${entry}")
+  else()
+    target_link_libraries(${name} PRIVATE vantor_fuzz_replay_main)
+    add_test(NAME ${name}.corpus COMMAND ${name} ${A_CORPUS})
+    set_tests_properties(${name}.corpus PROPERTIES TIMEOUT 300 LABELS "linux;fuzz")
+  endif()
+endfunction()
+
+# Writes the fuzz targets, one a line: name|executable|corpus folder[|dictionary].
+function(vantor_write_fuzz_list file)
+  if(NOT VANTOR_FUZZ)
+    return()
+  endif()
+  get_property(entries GLOBAL PROPERTY VANTOR_FUZZ_TARGETS)
+  list(JOIN entries "\n" text)
+  file(GENERATE OUTPUT ${file} CONTENT "${text}\n")
 endfunction()

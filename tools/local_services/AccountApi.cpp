@@ -1,6 +1,7 @@
 #include "tools/local_services/AccountApi.h"
 
 #include <json/value.h>
+#include <json/reader.h>
 #include <json/writer.h>
 
 #include <map>
@@ -24,12 +25,59 @@ struct AccountApi::State {
     vantor::test::LoopbackService* service = nullptr;
     // The uploaded skin of each profile, as the skins list reports it.
     std::map<std::string, Json::Value> skins;
+    // Whether the security questions were answered from here.
+    bool locationSecured = false;
 };
+
+namespace {
+
+// Three questions, as the account service asks them of a new location.
+std::string challengesText() {
+    static const char* questions[] = {"What was the name of your first pet?",
+                                      "In which city were you born?", "What was your first game?"};
+    Json::Value list = Json::arrayValue;
+    for (int i = 0; i < 3; ++i) {
+        Json::Value challenge;
+        challenge["answer"]["id"] = 100 + i;
+        challenge["question"]["id"] = i + 1;
+        challenge["question"]["question"] = questions[i];
+        list.append(challenge);
+    }
+    return Json::writeString(Json::StreamWriterBuilder(), list);
+}
+
+}  // namespace
 
 AccountApi::AccountApi(vantor::test::LoopbackService& service)
     : state_(std::make_shared<State>()), service_(service) {
     state_->service = &service;
     std::weak_ptr<State> weak = state_;
+    service.handlePrefix("/api/user/security/", [weak](const vantor::test::LoopbackRequest& request,
+                                                       vantor::test::LoopbackResponse& response) {
+        auto state = weak.lock();
+        if (!state || request.header("Authorization").rfind("Bearer ", 0) != 0) {
+            response.status = 401;
+            return;
+        }
+        response.contentType = "application/json";
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (request.path == "/api/user/security/location" && request.method == "GET") {
+            response.status = state->locationSecured ? 204 : 403;
+        } else if (request.path == "/api/user/security/location" && request.method == "POST") {
+            Json::Value answers;
+            bool answered = Json::Reader().parse(request.body, answers) && answers.isArray() &&
+                            answers.size() == 3;
+            for (const auto& answer : answers) {
+                answered = answered && !answer["answer"].asString().empty();
+            }
+            state->locationSecured = answered;
+            response.status = answered ? 204 : 403;
+        } else if (request.path == "/api/user/security/challenges") {
+            response.body = state->locationSecured ? "[]" : challengesText();
+        } else {
+            response.status = 404;
+        }
+    });
     service.handlePrefix("/api/user/profile/", [weak](const vantor::test::LoopbackRequest& request,
                                                       vantor::test::LoopbackResponse& response) {
         auto state = weak.lock();

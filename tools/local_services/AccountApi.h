@@ -1,8 +1,8 @@
 #pragma once
-// The least of the account API that the Java game's launcher uses for skins
-// and capes, below "<base>/api": a profile's skin list and cape list (empty
-// until a skin is uploaded), skin uploads and cape choices, all answered for
-// any bearer token the legacy service issued.
+// The least of the account API that the Java game's launcher uses, below
+// "<base>/api": a profile's skin list and cape list (empty until a skin is
+// uploaded), skin uploads and cape choices, and the security questions of a
+// new location (three, until answered), for any bearer token.
 //
 // Threads: construction on one thread; requests are answered on the
 // service's threads.

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "common/src/vashel/Sha1.h"
 #include "tests/fixtures/content_service/ContentService.h"
 #include "tests/fixtures/fake_auth_service/FakeAuthService.h"
 #include "tests/fixtures/fake_identity_service/FakeIdentityService.h"
@@ -36,6 +37,15 @@ std::string shellQuoted(const std::string& value) {
     return quoted + "'";
 }
 
+// The base version followed by a digest of the contents.
+std::string contentVersion(const std::string& base, const std::vector<std::string>& contents) {
+    std::string digests;
+    for (const std::string& content : contents) {
+        digests += vashel::sha1Hex(content);
+    }
+    return base + "+" + vashel::sha1Hex(digests).substr(0, 12);
+}
+
 }  // namespace
 
 struct LocalServices::Parts {
@@ -58,13 +68,31 @@ LocalServices::LocalServices(const LocalServicesOptions& options)
 
     std::map<std::string, std::vector<vantor::test::PublishedRelease>> components;
     if (!options.core.empty()) {
-        // Published under the name the bootstrap loads, whatever the file's.
-        components["launcher-core"].push_back(parts.content.publish(
-            "launcher-core", "1.0.0", {{"liblauncher.so", readFile(options.core)}}));
+        // Published under the name the bootstrap loads, whatever the file's,
+        // and versioned by its content, so that a rebuilt core is taken up.
+        const std::string core = readFile(options.core);
+        std::vector<vantor::test::PublishedFile> files = {{"liblauncher.so", core}};
+        std::vector<std::string> contents = {core};
+        // The web process extension lives in its folder beside the core.
+        const std::filesystem::path extensions = options.core.parent_path() / "web-extensions";
+        if (std::filesystem::is_directory(extensions)) {
+            for (auto file : filesBelow(extensions)) {
+                file.path = "web-extensions/" + file.path;
+                contents.push_back(file.path + "\n" + file.content);
+                files.push_back(std::move(file));
+            }
+        }
+        components["launcher-core"].push_back(
+            parts.content.publish("launcher-core", contentVersion("1.0.0", contents), files));
     }
     if (!options.runtime.empty()) {
+        std::vector<vantor::test::PublishedFile> runtime = filesBelow(options.runtime);
+        std::vector<std::string> contents;
+        for (const auto& file : runtime) {
+            contents.push_back(file.path + "\n" + file.content);
+        }
         components["jre-x64"].push_back(
-            parts.content.publish("jre-x64", "17.0.0", filesBelow(options.runtime)));
+            parts.content.publish("jre-x64", contentVersion("17.0.0", contents), runtime));
     }
     parts.content.setProduct(components);
 

@@ -21,7 +21,8 @@
 namespace local_services {
 
 struct LocalServicesOptions {
-    // The core library published as "launcher-core"; empty: not published.
+    // The core library published as "launcher-core" (with the
+    // "web-extensions" folder beside it, when there is one); empty: not published.
     std::filesystem::path core;
     // A Java runtime folder published as "jre-x64"; empty: not published.
     std::filesystem::path runtime;

@@ -29,6 +29,11 @@ controller::ControllerServiceSettings serviceSettingsFromEnvironment(
     if (auto accounts = environment("VANTOR_ACCOUNT_API_URL")) {
         LOG_INFO(startup) << "Account API at " << *accounts;
         settings.skins.accountApiBaseUrl = *accounts;
+        settings.accounts.accountApiBaseUrl = *accounts;
+    }
+    if (auto authentication = environment("VANTOR_AUTH_URL")) {
+        LOG_INFO(startup) << "Legacy authentication at " << *authentication;
+        settings.accounts.authenticationBaseUrl = *authentication;
     }
     return settings;
 }

@@ -6,7 +6,8 @@
 //
 //   VANTOR_CA_BUNDLE          PEM bundle trusted by every net queue of the process
 //   VANTOR_GAME_METADATA_URL  the Java game's metadata base (ends in "/tv")
-//   VANTOR_ACCOUNT_API_URL    the account API base (skins and capes)
+//   VANTOR_ACCOUNT_API_URL    the account API base (skins, capes, security questions)
+//   VANTOR_AUTH_URL           the legacy authentication service
 //
 // Threads: the launcher run's thread, before the controller is made.
 

@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -54,23 +55,31 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-// The current entry's data; false when it cannot be read or fails its check.
-bool readCurrentEntry(unzFile zip, const char* password, std::size_t size,
+// The current entry's data; false when it cannot be read, fails its check or
+// is not the size its header declares. The buffer grows with what is really
+// decompressed: a header may declare any size, and reserving it up front
+// would let a few bytes of archive ask for gigabytes.
+bool readCurrentEntry(unzFile zip, const char* password, std::uint64_t size,
                       std::vector<unsigned char>& data) {
     if (unzOpenCurrentFilePassword(zip, password) != UNZ_OK) {
         return false;
     }
-    data.resize(size);
-    std::size_t done = 0;
+    constexpr std::size_t kChunk = 1 << 16;
+    data.clear();
     bool ok = true;
-    while (done < size) {
-        int chunk = static_cast<int>(std::min<std::size_t>(size - done, 1 << 20));
-        int got = unzReadCurrentFile(zip, data.data() + done, static_cast<unsigned>(chunk));
-        if (got <= 0) {
+    for (;;) {
+        const std::size_t done = data.size();
+        data.resize(done + kChunk);
+        const int got = unzReadCurrentFile(zip, data.data() + done, static_cast<unsigned>(kChunk));
+        data.resize(done + static_cast<std::size_t>(std::max(got, 0)));
+        if (got < 0 || data.size() > size) {
             ok = false;
             break;
         }
-        done += static_cast<std::size_t>(got);
+        if (got == 0) {
+            ok = data.size() == size;
+            break;
+        }
     }
     // Reports a CRC mismatch once the whole entry has been read.
     if (unzCloseCurrentFile(zip) != UNZ_OK) {
@@ -103,12 +112,19 @@ std::size_t CefZipArchive::Load(CefRefPtr<CefStreamReader> stream, const std::st
     std::size_t added = 0;
     for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
-        char name[4096];
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
             continue;
         }
-        std::string entryName = lowerAscii(name);
+        // The name at its full length, one byte more for the terminator the
+        // library writes only when there is room: a name as long as the
+        // buffer would otherwise be read on past its end.
+        std::string name(info.size_filename + 1, '\0');
+        if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()),
+                                    nullptr, 0, nullptr, 0) != UNZ_OK) {
+            continue;
+        }
+        name.resize(info.size_filename);
+        std::string entryName = lowerAscii(std::move(name));
         if (entryName.empty() || entryName.back() == '/') {
             continue;
         }
@@ -116,7 +132,7 @@ std::size_t CefZipArchive::Load(CefRefPtr<CefStreamReader> stream, const std::st
             continue;
         }
         std::vector<unsigned char> data;
-        if (!readCurrentEntry(zip, pass, static_cast<std::size_t>(info.uncompressed_size), data)) {
+        if (!readCurrentEntry(zip, pass, info.uncompressed_size, data)) {
             continue;
         }
         files_[entryName] = std::make_shared<File>(std::move(data));

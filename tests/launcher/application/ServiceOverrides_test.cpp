@@ -30,6 +30,7 @@ TEST_F(ServiceOverridesTest, AnEmptyEnvironmentKeepsTheProductsServices) {
     const auto settings = launcher_entry::serviceSettingsFromEnvironment(readerOf({}));
     EXPECT_EQ(settings.gameVersions.metadataBaseUrl, defaults.gameVersions.metadataBaseUrl);
     EXPECT_EQ(settings.skins.accountApiBaseUrl, defaults.skins.accountApiBaseUrl);
+    EXPECT_EQ(settings.accounts.authenticationBaseUrl, defaults.accounts.authenticationBaseUrl);
     EXPECT_EQ(settings.netQueue.caBundlePath, "");
     EXPECT_EQ(vantor::net::NetQueueSettings().caBundlePath, "");
 }
@@ -38,9 +39,12 @@ TEST_F(ServiceOverridesTest, TheEnvironmentsAddressesAndBundleAreUsed) {
     const auto settings = launcher_entry::serviceSettingsFromEnvironment(
         readerOf({{"VANTOR_CA_BUNDLE", "/tmp/bundle.pem"},
                   {"VANTOR_GAME_METADATA_URL", "https://127.0.0.1:1/tv"},
-                  {"VANTOR_ACCOUNT_API_URL", "https://127.0.0.1:1/api"}}));
+                  {"VANTOR_ACCOUNT_API_URL", "https://127.0.0.1:1/api"},
+                  {"VANTOR_AUTH_URL", "https://127.0.0.1:2/auth"}}));
     EXPECT_EQ(settings.gameVersions.metadataBaseUrl, "https://127.0.0.1:1/tv");
     EXPECT_EQ(settings.skins.accountApiBaseUrl, "https://127.0.0.1:1/api");
+    EXPECT_EQ(settings.accounts.accountApiBaseUrl, "https://127.0.0.1:1/api");
+    EXPECT_EQ(settings.accounts.authenticationBaseUrl, "https://127.0.0.1:2/auth");
     EXPECT_EQ(settings.netQueue.caBundlePath, "/tmp/bundle.pem");
     // Queues the shell and the services make later trust the same bundle.
     EXPECT_EQ(vantor::net::NetQueueSettings().caBundlePath, "/tmp/bundle.pem");

@@ -1,13 +1,9 @@
 // The local services program as the run command starts it: a real process
 // whose published content the project's own net queue fetches through the
 // certificate bundle it wrote, and the real bootstrap updating from it.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +20,7 @@
 #include "common/src/net/NetQueue.h"
 #include "common/src/vashel/Sha1.h"
 #include "tests/fixtures/bootstrap_tree/BootstrapTree.h"
+#include "tests/fixtures/local_services_process/LocalServicesProcess.h"
 
 namespace {
 
@@ -35,101 +32,6 @@ std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// The environment file's "export NAME='value'" lines.
-std::map<std::string, std::string> readEnvironment(const fs::path& file) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        const auto equals = line.find('=');
-        if (line.rfind("export ", 0) != 0 || equals == std::string::npos) {
-            continue;
-        }
-        std::string value = line.substr(equals + 1);
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
-            value = value.substr(1, value.size() - 2);
-        }
-        values[line.substr(7, equals - 7)] = value;
-    }
-    return values;
-}
-
-// One started local services program, stopped with SIGTERM at the end.
-class ServicesProcess {
-public:
-    ServicesProcess(const fs::path& state, const std::vector<std::string>& extra) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            return;
-        }
-        std::vector<std::string> arguments = {LOCAL_SERVICES_PROGRAM,
-                                              "--game-jar",
-                                              TEST_GAME_JAR,
-                                              "--state-dir",
-                                              state.string(),
-                                              "--data-mb",
-                                              "1"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            std::vector<char*> argv;
-            for (auto& argument : arguments) {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        output_ = out[0];
-    }
-    ~ServicesProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (output_ >= 0) {
-            ::close(output_);
-        }
-    }
-
-    // The line the program prints once every service listens, or what it
-    // printed before it ended or the time ran out.
-    std::string waitForReady(std::chrono::seconds timeout = std::chrono::seconds(120)) {
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (text.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd waiting{output_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
-                break;
-            }
-            char buffer[256];
-            const ssize_t got = ::read(output_, buffer, sizeof buffer);
-            if (got <= 0) {
-                break;
-            }
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        return text.substr(0, text.find('\n'));
-    }
-
-    // Waits for the program's end after SIGTERM; its exit code.
-    int stop() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-};
 
 struct Answer {
     bool ok = false;
@@ -157,12 +59,12 @@ protected:
     }
 
     void start() {
-        services_ = std::make_unique<ServicesProcess>(
-            folder_ / "state", std::vector<std::string>{"--core", FAKE_CORE, "--runtime",
-                                                        (folder_ / "runtime").string()});
-        const std::string ready = services_->waitForReady();
-        ASSERT_EQ(ready, "ready " + (folder_ / "state" / "environment.sh").string());
-        environment = readEnvironment(folder_ / "state" / "environment.sh");
+        services_ = std::make_unique<vantor::test::LocalServicesProcess>(
+            LOCAL_SERVICES_PROGRAM, folder_ / "state",
+            std::vector<std::string>{"--game-jar", TEST_GAME_JAR, "--data-mb", "1", "--core",
+                                     FAKE_CORE, "--runtime", (folder_ / "runtime").string()});
+        ASSERT_TRUE(services_->waitForReady()) << services_->readyLine();
+        environment = services_->environment();
         vantor::net::NetQueueSettings settings;
         settings.caBundlePath = environment["VANTOR_CA_BUNDLE"];
         queue_ = vantor::net::NetQueue::create(settings);
@@ -206,7 +108,7 @@ protected:
     }
 
     fs::path folder_;
-    std::unique_ptr<ServicesProcess> services_;
+    std::unique_ptr<vantor::test::LocalServicesProcess> services_;
     std::shared_ptr<vantor::net::NetQueue> queue_;
     std::map<std::string, std::string> environment;
 };
@@ -286,6 +188,28 @@ TEST_F(LocalServicesTest, TheFakeAccountsAnswerThroughTheBundle) {
             .body,
         "[]");
     EXPECT_EQ(fetch(skins).status, 401);
+
+    // A new location answers three security questions once.
+    const std::map<std::string, std::string> bearer = {{"Authorization", "Bearer token"},
+                                                       {"Content-Type", "application/json"}};
+    const std::string security = environment["VANTOR_ACCOUNT_API_URL"] + "/user/security/";
+    using Method = vantor::net::NetRequest::Method;
+    EXPECT_FALSE(fetch(security + "location", Method::Get, {}, bearer).ok);
+    Json::Value challenges;
+    ASSERT_TRUE(Json::Reader().parse(fetch(security + "challenges", Method::Get, {}, bearer).body,
+                                     challenges));
+    ASSERT_EQ(challenges.size(), 3u);
+    Json::Value answers = Json::arrayValue;
+    for (const auto& challenge : challenges) {
+        Json::Value answer;
+        answer["id"] = challenge["answer"]["id"];
+        answer["answer"] = "an answer";
+        answers.append(answer);
+    }
+    EXPECT_TRUE(fetch(security + "location", Method::Post,
+                      Json::writeString(Json::StreamWriterBuilder(), answers), bearer)
+                    .ok);
+    EXPECT_TRUE(fetch(security + "location", Method::Get, {}, bearer).ok);
     // The identity service and the services API are reached through the same bundle.
     EXPECT_NE(fetch(environment["VANTOR_IDENTITY_URL"] + "/").status, 0);
     EXPECT_NE(fetch(environment["VANTOR_SERVICES_API_URL"] + "/").status, 0);

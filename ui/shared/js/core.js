@@ -166,8 +166,9 @@
     if (status) {
       status.textContent = 'Ready: ' + app;
     }
-    if (!available()) {
-      Vantor.notice('connection', 'error', Vantor.translate('LAUNCHER_UNAVAILABLE'));
+    var connection = Vantor.byId('connection');
+    if (!available() && connection && !connection.firstChild) {
+      Vantor.notice(connection, 'error', Vantor.translate('LAUNCHER_UNAVAILABLE'));
     }
   };
 }());

@@ -58,6 +58,7 @@
       Vantor.notice(notice, 'info', 'Signing in...');
       Vantor.call('login', username.value, password.value, keep.checked).then(function (result) {
         password.value = '';
+        form.hidden = true;
         Vantor.notice(notice, 'success', 'Signed in.');
         var user = result && result.user;
         if (user && user.userData && user.userData.id) {

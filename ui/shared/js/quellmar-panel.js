@@ -53,7 +53,9 @@
 
     root.appendChild(el('section', {id: 'quellmar-account-section'}, [card, notice]));
     show(null);
-    Vantor.call('getInitialXalUserData').then(show, function (error) { Vantor.showError(notice, error); });
+    if (Vantor.has('getInitialXalUserData')) {
+      Vantor.call('getInitialXalUserData').then(show, function (error) { Vantor.showError(notice, error); });
+    }
   }
 
   // ---- products ----------------------------------------------------------

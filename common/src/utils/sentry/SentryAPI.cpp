@@ -1,6 +1,7 @@
 #include "common/src/utils/sentry/SentryAPI.h"
 
 #include "common/src/utils/filesystem/path.h"
+#include "common/src/utils/processstores/ProcessStores.h"
 #include "common/src/utils/sentry/SentryEventText.h"
 #include "common/src/utils/sentry/SentryExtras.h"
 #include "common/src/utils/sentry/SentryHandler.h"
@@ -77,6 +78,10 @@ void Sentry::setExtraJson(const std::string& key, Json::Value json) {
 std::string Sentry::addToBlacklist(const std::string& text) {
     blacklist_.add(text);
     return text;
+}
+
+void Sentry::clearBlacklist() {
+    blacklist_.clear();
 }
 
 std::string Sentry::scrub(const std::string& text) {
@@ -166,7 +171,10 @@ std::string Sentry::authHeader(std::string_view publicKey, std::string_view clie
 
 Sentry& processClient() {
     struct ConnectedClient {
-        ConnectedClient() { client.connectToLogSites(); }
+        ConnectedClient() {
+            client.connectToLogSites();
+            process_stores::registerReset([this] { client.clearBlacklist(); });
+        }
         Sentry client{SentryDsn::fromBuildSettings()};
     };
     static ConnectedClient process;

@@ -17,10 +17,10 @@
 
 #include "common/src/net/NetQueue.h"
 #include "common/src/reflection/Reflection.h"
+#include "common/src/utils/logging/SentryLogSites.h"
 #include "common/src/utils/sentry/SentryBlacklist.h"
 #include "common/src/utils/sentry/SentryClock.h"
 #include "common/src/utils/sentry/SentryDsn.h"
-#include "common/src/utils/logging/SentryLogSites.h"
 #include "common/src/utils/sentry/SentryRecords.h"
 #include "common/src/utils/tables/SharedConstants.h"
 
@@ -74,6 +74,8 @@ public:
     // so that a value can be registered and logged in one expression.
     std::string addToBlacklist(const std::string& text);
     std::string scrub(const std::string& text) override;
+    // Forgets every registered string; only a test runner's reset does this.
+    void clearBlacklist();
 
     void addBreadcrumb(SentryBreadcrumb breadcrumb);
     void addBreadcrumb(PendingBreadcrumb breadcrumb) override;
@@ -110,7 +112,8 @@ private:
 };
 
 // The process's client, made on first use with the build's address and
-// connected to the log sites; it lives until the process exits.
+// connected to the log sites; it lives until the process exits. Its blacklist
+// is one of the process stores, so a test runner's reset empties it.
 Sentry& processClient();
 
 }  // namespace sentry

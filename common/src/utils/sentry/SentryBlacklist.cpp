@@ -73,6 +73,11 @@ std::string SentryBlacklist::scrub(std::string text) const {
     return text;
 }
 
+void SentryBlacklist::clear() {
+    std::lock_guard guard(lock_);
+    entries_ = std::make_shared<const Entries>();
+}
+
 std::vector<std::string> SentryBlacklist::entries() const {
     std::lock_guard guard(lock_);
     return *entries_;

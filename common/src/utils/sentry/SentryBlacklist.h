@@ -26,6 +26,9 @@ public:
 
     std::vector<std::string> entries() const;
 
+    // Forgets every entry; for test runners that start each test afresh.
+    void clear();
+
 private:
     using Entries = std::vector<std::string>;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,41 @@ TEST(ZipArchive, NotAZipOrTruncatedGivesNoBrokenEntries) {
     CefZipArchive damaged;
     damaged.Load(CefStreamReader::CreateForData(bytes.data(), bytes.size()), "", true);
     EXPECT_FALSE(damaged.HasFile("a.txt") && entryText(damaged, "a.txt") != std::string(5000, 'q'));
+}
+
+// Sets the uncompressed size in the local and the central header of every entry.
+std::string withDeclaredSize(std::string bytes, std::uint32_t size) {
+    for (const auto& [signature, offset] :
+         {std::pair<std::string, std::size_t>{"PK\x03\x04", 22}, {"PK\x01\x02", 24}}) {
+        for (auto at = bytes.find(signature); at != std::string::npos;
+             at = bytes.find(signature, at + 4)) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                bytes[at + offset + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+            }
+        }
+    }
+    return bytes;
+}
+
+TEST(ZipArchive, EntryHeadersAreNotTrustedForSizes) {
+    // A name longer than any buffer a reader might keep on its stack.
+    const std::string longName = std::string(5000, 'n') + ".html";
+    std::string bytes = test_fixtures::zipBytes({{longName, "<p>long</p>"}, {"b.txt", "bee"}});
+    CefZipArchive named;
+    EXPECT_EQ(named.Load(CefStreamReader::CreateForData(bytes.data(), bytes.size()), "", true), 2u);
+    EXPECT_EQ(entryText(named, longName), "<p>long</p>");
+
+    // Headers that declare gigabytes, or fewer bytes than the entry holds:
+    // nothing is reserved for them and neither entry is kept.
+    for (std::uint32_t declared : {0xfffffff0u, 2u}) {
+        std::string lying =
+            withDeclaredSize(test_fixtures::zipBytes({{"a.txt", "short text"}}, 0), declared);
+        CefZipArchive archive;
+        EXPECT_EQ(archive.Load(CefStreamReader::CreateForData(lying.data(), lying.size()), "", true),
+                  0u)
+            << declared;
+        EXPECT_FALSE(archive.HasFile("a.txt"));
+    }
 }
 
 TEST(StreamReader, ReadSeekTellEof) {

@@ -4,7 +4,9 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <memory>
 
 namespace xalplatform::identity {
@@ -38,11 +40,24 @@ std::optional<Json::Value> parseObject(const std::string& body) {
     return value;
 }
 
+// Lifetimes are cut to this: a token is then only refreshed sooner than its
+// service allowed, while an unbounded one would overflow the clock's time
+// points it is added to (and one beyond 64 bits cannot even be read).
+constexpr std::int64_t kLongestLifetimeSeconds = 10LL * 365 * 24 * 60 * 60;
+
 std::optional<std::chrono::seconds> lifetimeOf(const Json::Value& value) {
-    if (!value.isIntegral() || value.asInt64() < 0) {
+    if (!value.isIntegral()) {
         return std::nullopt;
     }
-    return std::chrono::seconds(value.asInt64());
+    if (!value.isInt64()) {
+        // Integral but beyond the signed range: only a huge positive lifetime.
+        return std::chrono::seconds(kLongestLifetimeSeconds);
+    }
+    const std::int64_t seconds = value.asInt64();
+    if (seconds < 0) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(std::min(seconds, kLongestLifetimeSeconds));
 }
 
 }  // namespace
@@ -172,6 +187,10 @@ std::string storedTokensText(const std::string& refreshToken) {
     root["refresh_token"] = refreshToken;
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
+    // The token's bytes as they came: escaping them as code points would
+    // change any that are not UTF-8, and the stored token would no longer
+    // be the one the service issued.
+    writer["emitUTF8"] = true;
     return Json::writeString(writer, root);
 }
 

@@ -71,7 +71,8 @@ struct TokenAnswer {
     SignedInAccount account;
 };
 
-// None when the body is not a complete answer.
+// None when the body is not a complete answer. A lifetime (expires_in) is
+// cut to ten years; a negative one makes the answer incomplete.
 std::optional<TokenAnswer> parseTokenAnswer(const std::string& body);
 // The token and its lifetime; none when the body is not a complete answer.
 std::optional<std::pair<std::string, std::chrono::seconds>> parseRelyingPartyAnswer(

@@ -2,6 +2,7 @@
 #include "common/src/utils/sentry/SentryBackoff.h"
 #include "common/src/utils/sentry/SentryBlacklist.h"
 #include "common/src/utils/sentry/SentryEventText.h"
+#include "common/src/utils/processstores/ProcessStores.h"
 #include "common/src/utils/sentry/SentryExtras.h"
 #include "tests/common/utils/logging/CapturedLines.h"
 
@@ -81,6 +82,22 @@ TEST(SentryText, ProcessClientUsesTheBuildsAddressAndReceivesTheLog) {
             // Nothing of this test may reach the real service.
             client.disconnectFromLogSites();
             std::_Exit(connected && same && address ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SentryText, ProcessClientBlacklistIsAProcessStore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            sentry::Sentry& client = sentry::processClient();
+            client.disconnectFromLogSites();
+            client.addToBlacklist("token-of-an-earlier-test");
+            const bool held = client.scrub("token-of-an-earlier-test") == "...";
+            process_stores::resetProcessStores();
+            const bool forgotten =
+                client.scrub("token-of-an-earlier-test") == "token-of-an-earlier-test";
+            std::_Exit(held && forgotten ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
