@@ -1,17 +1,23 @@
-// Downloads the same files from the loopback service through the net queue and
-// through `curl --parallel --parallel-max 6`, and prints both times and their
-// ratio. Both write every file to disk, unless --discard drops the bodies on
-// both sides, which leaves the disk out of the comparison.
+// Downloads the same files through the net queue and through
+// `curl --parallel --parallel-max 6`, each side a process of its own started
+// and timed the same way (this program runs again with --client for the
+// queue's side), and prints the median of the per-round ratios. The servers
+// are the loopback service and, when it is installed, nginx. Both sides write
+// every file to disk and the files are compared with what was served, unless
+// --discard drops the bodies on both sides, which leaves the disk out.
 //
 //   net_queue_bench [--files N] [--mib M] [--rounds R] [--https] [--discard]
+//                   [--no-nginx]
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/net/NetHandler.h"
 #include "common/src/net/NetQueue.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +28,9 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +39,7 @@ extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using vantor::net::NetHandler;
 using vantor::net::NetQueue;
@@ -39,9 +48,10 @@ using vantor::net::NetRequest;
 struct Options {
     int files = 64;
     int mebibytes = 4;
-    int rounds = 5;
+    int rounds = 7;
     bool https = false;
     bool discard = false;
+    bool nginx = true;
 };
 
 Options parse(int argc, char** argv) {
@@ -59,9 +69,11 @@ Options parse(int argc, char** argv) {
             options.https = true;
         } else if (argument == "--discard") {
             options.discard = true;
+        } else if (argument == "--no-nginx") {
+            options.nginx = false;
         } else {
             std::cerr << "usage: net_queue_bench [--files N] [--mib M] [--rounds R] [--https] "
-                         "[--discard]\n";
+                         "[--discard] [--no-nginx]\n";
             std::exit(2);
         }
     }
@@ -71,8 +83,7 @@ Options parse(int argc, char** argv) {
 // Streams the body into one file, as a download of game files does.
 class FileWritingHandler : public NetHandler {
 public:
-    explicit FileWritingHandler(const std::filesystem::path& file)
-        : file_(std::fopen(file.c_str(), "wb")) {}
+    explicit FileWritingHandler(const std::string& file) : file_(std::fopen(file.c_str(), "wb")) {}
     ~FileWritingHandler() override {
         if (file_) {
             std::fclose(file_);
@@ -95,6 +106,41 @@ private:
     std::FILE* file_;
 };
 
+// The queue's side, in a process of its own: downloads every "url output" line
+// of the list and exits with 0 when all succeeded.
+int runClient(const std::string& list, const std::string& caBundle) {
+    if (!vantor::net::initNetworking()) {
+        std::cerr << "networking could not be started\n";
+        return 1;
+    }
+    std::ifstream in(list);
+    std::vector<std::shared_ptr<NetRequest>> requests;
+    std::vector<std::future<void>> done;
+    vantor::net::NetQueueSettings settings;
+    settings.caBundlePath = caBundle;
+    NetQueue queue(settings);
+    std::string url;
+    std::string output;
+    while (in >> url >> output) {
+        auto request = std::make_shared<NetRequest>(url);
+        request->setHandler(std::make_shared<FileWritingHandler>(output));
+        done.push_back(request->getFuture());
+        requests.push_back(request);
+        queue.enqueue(request);
+    }
+    for (auto& future : done) {
+        future.wait();
+    }
+    for (const auto& request : requests) {
+        if (request->result.state != NetRequest::State::Succeeded) {
+            std::cerr << "queue download failed: " << request->url << " "
+                      << request->result.errorText << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
 std::string randomBytes(std::size_t size, std::mt19937_64& random) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i + 8 <= size; i += 8) {
@@ -104,157 +150,286 @@ std::string randomBytes(std::size_t size, std::mt19937_64& random) {
     return bytes;
 }
 
-double seconds(Clock::duration elapsed) {
+// Runs the program to its end; the seconds from before the start to after the
+// exit, or nothing when it could not start or did not exit with 0.
+std::optional<double> timeProcess(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        std::cerr << "cannot start " << arguments[0] << "\n";
+        return std::nullopt;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const auto elapsed = Clock::now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::cerr << arguments[0] << " failed with status " << status << "\n";
+        return std::nullopt;
+    }
     return std::chrono::duration<double>(elapsed).count();
 }
 
-std::filesystem::path outputOf(const std::filesystem::path& folder, std::size_t index,
-                               bool discard) {
-    return discard ? std::filesystem::path("/dev/null") : folder / (std::to_string(index) + ".bin");
+struct Server {
+    std::string name;
+    std::vector<std::string> urls;
+    std::string caBundle;
+};
+
+struct Round {
+    std::vector<std::string> outputs;
+    fs::path list;
+    fs::path curlConfig;
+};
+
+Round prepareRound(const Server& server, const fs::path& folder, bool discard) {
+    fs::create_directories(folder);
+    Round round;
+    round.list = folder / "queue.list";
+    round.curlConfig = folder / "curl.config";
+    std::ofstream list(round.list);
+    std::ofstream config(round.curlConfig);
+    for (std::size_t i = 0; i < server.urls.size(); ++i) {
+        std::string output =
+            discard ? std::string("/dev/null") : (folder / (std::to_string(i) + ".bin")).string();
+        round.outputs.push_back(output);
+        list << server.urls[i] << " " << output << "\n";
+        config << "url = \"" << server.urls[i] << "\"\noutput = \"" << output << "\"\n";
+    }
+    return round;
 }
 
-bool allComplete(const std::filesystem::path& folder, int files, std::uintmax_t size,
-                 bool discard) {
+bool sameContent(const std::string& file, const std::string& expected) {
+    std::ifstream in(file, std::ios::binary);
+    std::string actual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return actual == expected;
+}
+
+bool contentMatches(const Round& round, const std::vector<std::string>& contents, bool discard) {
     if (discard) {
         return true;
     }
-    for (int i = 0; i < files; ++i) {
-        std::error_code error;
-        if (std::filesystem::file_size(folder / (std::to_string(i) + ".bin"), error) != size ||
-            error) {
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        if (!sameContent(round.outputs[i], contents[i])) {
+            std::cerr << round.outputs[i] << " differs from what was served\n";
             return false;
         }
     }
     return true;
 }
 
-double runQueue(const std::vector<std::string>& urls, const std::filesystem::path& folder,
-                const std::string& caBundle, bool discard) {
-    std::filesystem::create_directories(folder);
-    vantor::net::NetQueueSettings settings;
-    settings.caBundlePath = caBundle;
-    NetQueue queue(settings);
-    std::vector<std::shared_ptr<NetRequest>> requests;
-    std::vector<std::future<void>> done;
-    auto start = Clock::now();
-    for (std::size_t i = 0; i < urls.size(); ++i) {
-        auto request = std::make_shared<NetRequest>(urls[i]);
-        request->setHandler(std::make_shared<FileWritingHandler>(outputOf(folder, i, discard)));
-        done.push_back(request->getFuture());
-        requests.push_back(request);
-        queue.enqueue(request);
-    }
-    for (auto& future : done) {
-        future.wait();
-    }
-    auto elapsed = Clock::now() - start;
-    for (const auto& request : requests) {
-        if (request->result.state != NetRequest::State::Succeeded) {
-            std::cerr << "queue download failed: " << request->url << " "
-                      << request->result.errorText << "\n";
-            return -1;
-        }
-    }
-    return seconds(elapsed);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double runCurl(const std::vector<std::string>& urls, const std::filesystem::path& folder,
-               const std::string& caBundle, bool discard) {
-    std::filesystem::create_directories(folder);
-    std::filesystem::path config = folder / "curl.config";
-    {
-        std::ofstream out(config);
-        for (std::size_t i = 0; i < urls.size(); ++i) {
-            out << "url = \"" << urls[i] << "\"\n";
-            out << "output = \"" << outputOf(folder, i, discard).string() << "\"\n";
+bool compare(const Server& server, const std::vector<std::string>& contents, const Options& options,
+             const fs::path& scratch, const std::string& self) {
+    std::printf("%s: %d files of %d MiB over %s%s, %d rounds\n", server.name.c_str(), options.files,
+                options.mebibytes, options.https ? "HTTPS" : "HTTP",
+                options.discard ? ", bodies discarded" : ", to disk", options.rounds);
+    std::vector<double> ratios;
+    std::vector<double> queueTimes;
+    std::vector<double> curlTimes;
+    for (int index = 0; index < options.rounds; ++index) {
+        const fs::path queueFolder = scratch / ("queue" + std::to_string(index));
+        const fs::path curlFolder = scratch / ("curl" + std::to_string(index));
+        const Round queueRound = prepareRound(server, queueFolder, options.discard);
+        const Round curlRound = prepareRound(server, curlFolder, options.discard);
+        std::vector<std::string> queueCommand = {self, "--client", queueRound.list.string()};
+        std::vector<std::string> curlCommand = {
+            "curl",   "--silent",   "--show-error",
+            "--fail", "--parallel", "--parallel-max",
+            "6",      "--config",   curlRound.curlConfig.string()};
+        if (!server.caBundle.empty()) {
+            queueCommand.push_back(server.caBundle);
+            curlCommand.push_back("--cacert");
+            curlCommand.push_back(server.caBundle);
+        }
+        // Alternating which goes first keeps the disk's write-back out of the comparison.
+        std::optional<double> queueTime;
+        std::optional<double> curlTime;
+        if (index % 2 == 0) {
+            queueTime = timeProcess(queueCommand);
+            curlTime = timeProcess(curlCommand);
+        } else {
+            curlTime = timeProcess(curlCommand);
+            queueTime = timeProcess(queueCommand);
+        }
+        if (!queueTime || !curlTime || !contentMatches(queueRound, contents, options.discard) ||
+            !contentMatches(curlRound, contents, options.discard)) {
+            std::cerr << "a download did not complete\n";
+            return false;
+        }
+        fs::remove_all(queueFolder);
+        fs::remove_all(curlFolder);
+        const double ratio = *queueTime / *curlTime;
+        std::printf("  round %d: queue %.3f s, curl %.3f s, ratio %.3f\n", index + 1, *queueTime,
+                    *curlTime, ratio);
+        ratios.push_back(ratio);
+        queueTimes.push_back(*queueTime);
+        curlTimes.push_back(*curlTime);
+    }
+    std::printf("  median: queue %.3f s, curl %.3f s; median ratio %.3f (aim: at most 1.0)\n",
+                median(queueTimes), median(curlTimes), median(ratios));
+    return true;
+}
+
+std::string findProgram(const std::string& name) {
+    for (const char* folder : {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"}) {
+        const fs::path candidate = fs::path(folder) / name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
         }
     }
-    std::vector<std::string> arguments = {"curl",   "--silent",   "--show-error",
-                                          "--fail", "--parallel", "--parallel-max",
-                                          "6",      "--config",   config.string()};
-    if (!caBundle.empty()) {
-        arguments.push_back("--cacert");
-        arguments.push_back(caBundle);
-    }
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    auto start = Clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-        std::cerr << "cannot start curl\n";
-        return -1;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    auto elapsed = Clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::cerr << "curl failed with status " << status << "\n";
-        return -1;
-    }
-    return seconds(elapsed);
+    return {};
 }
+
+// nginx serving the same files from a folder, with a certificate of its own,
+// in the foreground as a child of this program.
+class Nginx {
+public:
+    static std::unique_ptr<Nginx> start(const fs::path& folder,
+                                        const std::vector<std::string>& contents) {
+        const std::string program = findProgram("nginx");
+        if (program.empty()) {
+            return nullptr;
+        }
+        auto nginx = std::unique_ptr<Nginx>(new Nginx(folder));
+        if (!nginx->configure(contents) || !nginx->launch(program)) {
+            return nullptr;
+        }
+        return nginx;
+    }
+
+    ~Nginx() {
+        if (pid_ > 0) {
+            kill(pid_, SIGQUIT);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+
+    std::string url(bool https, std::size_t index) const {
+        return (https ? "https://127.0.0.1:" + std::to_string(httpsPort_)
+                      : "http://127.0.0.1:" + std::to_string(httpPort_)) +
+               "/files/" + std::to_string(index) + ".bin";
+    }
+    std::string certificate() const { return (folder_ / "cert.pem").string(); }
+
+private:
+    explicit Nginx(fs::path folder) : folder_(std::move(folder)) {}
+
+    bool configure(const std::vector<std::string>& contents) {
+        fs::create_directories(folder_ / "www/files");
+        fs::create_directories(folder_ / "temp");
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            std::ofstream(folder_ / "www/files" / (std::to_string(i) + ".bin"), std::ios::binary)
+                << contents[i];
+        }
+        const std::string makeCertificate =
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+            "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+            (folder_ / "key.pem").string() + " -out " + certificate() + " 2>/dev/null";
+        if (std::system(makeCertificate.c_str()) != 0) {
+            std::cerr << "nginx left out: no certificate could be made\n";
+            return false;
+        }
+        httpPort_ = vantor::test::unusedLoopbackPort();
+        httpsPort_ = vantor::test::unusedLoopbackPort();
+        const std::string temp = (folder_ / "temp").string();
+        std::ofstream config(folder_ / "nginx.conf");
+        config << (geteuid() == 0 ? "user root;\n" : "") << "worker_processes 2;\n"
+               << "pid " << (folder_ / "nginx.pid").string() << ";\n"
+               << "error_log " << (folder_ / "error.log").string() << ";\n"
+               << "events { worker_connections 256; }\n"
+               << "http {\n  access_log off;\n  sendfile on;\n  keepalive_requests 10000;\n"
+               << "  client_body_temp_path " << temp << "/body;\n"
+               << "  proxy_temp_path " << temp << "/proxy;\n"
+               << "  fastcgi_temp_path " << temp << "/fastcgi;\n"
+               << "  uwsgi_temp_path " << temp << "/uwsgi;\n"
+               << "  scgi_temp_path " << temp << "/scgi;\n"
+               << "  server {\n    listen 127.0.0.1:" << httpPort_ << ";\n"
+               << "    listen 127.0.0.1:" << httpsPort_ << " ssl;\n"
+               << "    ssl_certificate " << certificate() << ";\n"
+               << "    ssl_certificate_key " << (folder_ / "key.pem").string() << ";\n"
+               << "    root " << (folder_ / "www").string() << ";\n  }\n}\n";
+        return static_cast<bool>(config);
+    }
+
+    bool launch(const std::string& program) {
+        std::vector<std::string> arguments = {
+            program, "-p",         folder_.string(), "-c", (folder_ / "nginx.conf").string(),
+            "-g",    "daemon off;"};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = 0;
+            return false;
+        }
+        // Ready once it answers on its plain port.
+        const std::string probe =
+            "curl --silent --fail --output /dev/null --retry 50 "
+            "--retry-connrefused --retry-delay 0 --retry-max-time 10 " +
+            url(false, 0);
+        if (std::system(probe.c_str()) != 0) {
+            std::cerr << "nginx left out: it does not answer (see "
+                      << (folder_ / "error.log").string() << ")\n";
+            return false;
+        }
+        return true;
+    }
+
+    fs::path folder_;
+    pid_t pid_ = 0;
+    int httpPort_ = 0;
+    int httpsPort_ = 0;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options = parse(argc, argv);
-    if (!vantor::net::initNetworking()) {
-        std::cerr << "networking could not be started\n";
-        return 1;
+    if (argc >= 3 && std::string(argv[1]) == "--client") {
+        return runClient(argv[2], argc >= 4 ? argv[3] : "");
     }
+    const Options options = parse(argc, argv);
+    const std::string self = fs::canonical("/proc/self/exe").string();
     vantor::test::LoopbackOptions serviceOptions;
     serviceOptions.keepAliveSeconds = 5;
     vantor::test::LoopbackService service(serviceOptions);
     std::mt19937_64 random(20261219);
-    std::size_t size = static_cast<std::size_t>(options.mebibytes) << 20;
-    std::vector<std::string> urls;
+    const std::size_t size = static_cast<std::size_t>(options.mebibytes) << 20;
+    std::vector<std::string> contents;
+    Server loopback{"loopback service", {}, options.https ? service.caBundlePath() : ""};
     for (int i = 0; i < options.files; ++i) {
-        std::string path = "/files/" + std::to_string(i) + ".bin";
-        service.serveBytes(path, randomBytes(size, random));
-        urls.push_back(options.https ? service.httpsUrl(path) : service.httpUrl(path));
+        const std::string path = "/files/" + std::to_string(i) + ".bin";
+        contents.push_back(randomBytes(size, random));
+        service.serveBytes(path, contents.back());
+        loopback.urls.push_back(options.https ? service.httpsUrl(path) : service.httpUrl(path));
     }
-    std::string caBundle = options.https ? service.caBundlePath() : std::string();
-    std::filesystem::path scratch = service.scratchFolder();
-
-    std::cout << options.files << " files of " << options.mebibytes << " MiB over "
-              << (options.https ? "HTTPS" : "HTTP") << ", " << options.rounds << " rounds\n";
-    std::vector<double> queueTimes;
-    std::vector<double> curlTimes;
-    for (int round = 0; round < options.rounds; ++round) {
-        auto queueFolder = scratch / ("queue" + std::to_string(round));
-        auto curlFolder = scratch / ("curl" + std::to_string(round));
-        // Alternating which goes first keeps the disk's write-back out of the comparison.
-        double queueTime = 0;
-        double curlTime = 0;
-        if (round % 2 == 0) {
-            queueTime = runQueue(urls, queueFolder, caBundle, options.discard);
-            curlTime = runCurl(urls, curlFolder, caBundle, options.discard);
-        } else {
-            curlTime = runCurl(urls, curlFolder, caBundle, options.discard);
-            queueTime = runQueue(urls, queueFolder, caBundle, options.discard);
-        }
-        if (queueTime < 0 || curlTime < 0 ||
-            !allComplete(queueFolder, options.files, size, options.discard) ||
-            !allComplete(curlFolder, options.files, size, options.discard)) {
-            std::cerr << "a download did not complete\n";
-            return 1;
-        }
-        std::filesystem::remove_all(queueFolder);
-        std::filesystem::remove_all(curlFolder);
-        std::printf("round %d: queue %.3f s, curl %.3f s, ratio %.3f\n", round + 1, queueTime,
-                    curlTime, queueTime / curlTime);
-        queueTimes.push_back(queueTime);
-        curlTimes.push_back(curlTime);
+    const fs::path scratch = service.scratchFolder();
+    if (!compare(loopback, contents, options, scratch, self)) {
+        return 1;
     }
-    std::sort(queueTimes.begin(), queueTimes.end());
-    std::sort(curlTimes.begin(), curlTimes.end());
-    double queueMedian = queueTimes[queueTimes.size() / 2];
-    double curlMedian = curlTimes[curlTimes.size() / 2];
-    std::printf("median: queue %.3f s, curl %.3f s, ratio %.3f (aim: at most 1.25)\n", queueMedian,
-                curlMedian, queueMedian / curlMedian);
-    return 0;
+    if (!options.nginx) {
+        return 0;
+    }
+    std::unique_ptr<Nginx> nginx = Nginx::start(scratch / "nginx", contents);
+    if (!nginx) {
+        std::printf("nginx: not installed or not started, left out\n");
+        return 0;
+    }
+    Server served{"nginx", {}, options.https ? nginx->certificate() : ""};
+    for (int i = 0; i < options.files; ++i) {
+        served.urls.push_back(nginx->url(options.https, static_cast<std::size_t>(i)));
+    }
+    return compare(served, contents, options, scratch, self) ? 0 : 1;
 }

@@ -1,18 +1,29 @@
-// Times a component-folder scan cold (no SHA-1 cache), warm (cache in place)
-// and the system's sha1sum over the same files, in one run:
+// Times a component-folder scan cold (no SHA-1 cache) and warm (cache in
+// place) beside what bounds them, over the same tree with a warm page cache:
+// a bare readdir + fstatat walk (the least a warm scan must do), `sha1sum`,
+// `xargs -0 -P8 sha1sum`, and the eight-core hashing limit (the tree's bytes
+// over eight times this machine's single-core SHA-1 rate, measured in the same
+// run). Several rounds with the order rotated; medians are printed, and the
+// cores each cold scan kept busy.
 //
-//   sha1_scan_bench [file-count] [total-megabytes]
+//   sha1_scan_bench [file-count [total-megabytes]] [--rounds R]
 //
-// The tree is made in a fresh temporary folder and removed at the end.
+// Without a file count it runs 4,000 and 16,000 files of 400 MB in all. Each
+// tree is made in a fresh temporary folder and removed at the end.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +33,7 @@
 
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/vashel/LocalScan.h"
+#include "common/src/vashel/Sha1.h"
 
 extern char** environ;
 
@@ -35,12 +47,29 @@ double secondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Tree {
+    std::vector<std::string> files;
+    std::uint64_t bytes = 0;
+};
+
 // Files of varied sizes around the mean, in 40 sub-folders.
-std::vector<std::string> makeTree(const std::filesystem::path& root, int count,
-                                  std::uint64_t totalBytes) {
+Tree makeTree(const std::filesystem::path& root, int count, std::uint64_t totalBytes) {
     std::mt19937_64 random(7);
     const std::uint64_t mean = totalBytes / static_cast<std::uint64_t>(count);
-    std::vector<std::string> files;
+    Tree tree;
     std::string block(1 << 20, '\0');
     for (char& c : block) {
         c = static_cast<char>(random());
@@ -50,6 +79,7 @@ std::vector<std::string> makeTree(const std::filesystem::path& root, int count,
         std::filesystem::create_directories(folder);
         const auto file = folder / ("f" + std::to_string(i) + ".bin");
         std::uint64_t size = mean / 2 + random() % (mean + 1);
+        tree.bytes += size;
         std::ofstream out(file, std::ios::binary);
         const std::size_t offset = static_cast<std::size_t>(random() % 4096);
         while (size > 0) {
@@ -58,24 +88,25 @@ std::vector<std::string> makeTree(const std::filesystem::path& root, int count,
             out.write(block.data() + offset, static_cast<std::streamsize>(piece));
             size -= piece;
         }
-        files.push_back(file.string());
+        tree.files.push_back(file.string());
     }
-    return files;
+    return tree;
 }
 
-bool runSha1sum(const std::vector<std::string>& files) {
+bool runProgram(std::vector<std::string> arguments, const char* input = nullptr) {
     std::vector<char*> argv;
-    std::string program = "sha1sum";
-    argv.push_back(program.data());
-    for (const std::string& file : files) {
-        argv.push_back(const_cast<char*>(file.c_str()));
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (input) {
+        posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+    }
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "sha1sum", &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         return false;
@@ -85,50 +116,182 @@ bool runSha1sum(const std::vector<std::string>& files) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace
+// readdir and one fstatat without following links per entry, as a scan needs
+// at the least; returns the number of regular files seen.
+std::size_t bareWalk(int parent, const char* name) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    DIR* listing = fdopendir(fd);
+    if (!listing) {
+        close(fd);
+        return 0;
+    }
+    std::size_t files = 0;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        struct stat st {};
+        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            files += bareWalk(fd, entry->d_name);
+        } else if (S_ISREG(st.st_mode)) {
+            ++files;
+        }
+    }
+    closedir(listing);
+    return files;
+}
 
-int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 4000;
-    const std::uint64_t megabytes = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 400;
+// Bytes per second one core hashes with the SHA-1 the scan uses.
+double singleCoreSha1Rate() {
+    std::string buffer(64 << 20, '\0');
+    std::mt19937_64 random(11);
+    for (std::size_t i = 0; i + 8 <= buffer.size(); i += 8) {
+        const std::uint64_t value = random();
+        std::memcpy(buffer.data() + i, &value, 8);
+    }
+    std::vector<double> rates;
+    for (int i = 0; i < 3; ++i) {
+        const double seconds = secondsOf([&] { (void)vashel::sha1Hex(buffer); });
+        rates.push_back(double(buffer.size()) / seconds);
+    }
+    return median(rates);
+}
+
+struct Measures {
+    std::vector<double> cold, coldCores, warm, walk, sha1sum, xargs, xargsCores;
+};
+
+bool benchTree(int count, std::uint64_t megabytes, int rounds) {
     std::string pattern = (std::filesystem::temp_directory_path() / "sha1-scan-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
-        return 1;
+        return false;
     }
     const std::filesystem::path root = pattern;
-    const auto files = makeTree(root / "component", count, megabytes << 20);
+    const Tree tree = makeTree(root / "component", count, megabytes << 20);
+    {
+        std::ofstream list(root / "files.list", std::ios::binary);
+        for (const std::string& file : tree.files) {
+            list << file << '\0';
+        }
+    }
+    const std::string listPath = (root / "files.list").string();
 
     auto& fs = vantor::filesystem::default_filesystem();
     const auto folder = vantor::filesystem::path::from_native((root / "component").string());
     const auto cache = vantor::filesystem::path::from_native((root / "component.sha1").string());
-    std::size_t hashed = 0;
-    bool valid = true;
+    bool ok = true;
     auto scan = [&] {
         std::error_code ec;
-        const vashel::release tree = vashel::scan_local_files(fs, folder, cache, ec);
-        hashed = tree.files.size();
-        valid = valid && tree.valid;
+        const vashel::release scanned = vashel::scan_local_files(fs, folder, cache, ec);
+        ok = ok && scanned.valid && scanned.files.size() == tree.files.size();
     };
-    bool sha1sumOk = true;
-    // Read everything once so that no run pays for the first disk read alone.
-    runSha1sum(files);
-    const double cold = secondsOf(scan);
-    const double warm = secondsOf(scan);
-    const double external = secondsOf([&] { sha1sumOk = runSha1sum(files); });
+    std::vector<std::string> sha1sum = {"sha1sum"};
+    sha1sum.insert(sha1sum.end(), tree.files.begin(), tree.files.end());
+    const std::vector<std::string> xargs = {"xargs", "-0", "-P8", "-n", "64", "sha1sum"};
 
-    std::printf("files: %zu of %d, %llu MB\n", hashed, count,
-                static_cast<unsigned long long>(megabytes));
-    std::printf("cold scan (8 workers, no cache): %8.3f s\n", cold);
-    std::printf("warm scan (cache in place):      %8.3f s\n", warm);
-    std::printf("sha1sum over the same files:     %8.3f s\n", external);
-    std::printf("sha1sum / cold scan: %6.2fx (aim: at least 3x)\n", external / cold);
-    std::printf("cold / warm scan:    %6.2fx (aim: at least 20x)\n", cold / warm);
+    // Read everything once so that no run pays for the first disk read alone.
+    ok = runProgram(sha1sum);
+    const double rate = singleCoreSha1Rate();
+    const double limit = double(tree.bytes) / (8 * rate);
+
+    Measures m;
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            std::filesystem::remove(root / "component.sha1");
+            const double cpu = cpuSeconds(RUSAGE_SELF);
+            const double seconds = secondsOf(scan);
+            m.cold.push_back(seconds);
+            m.coldCores.push_back((cpuSeconds(RUSAGE_SELF) - cpu) / seconds);
+        },
+        [&] { m.warm.push_back(secondsOf(scan)); },
+        [&] {
+            std::size_t seen = 0;
+            m.walk.push_back(
+                secondsOf([&] { seen = bareWalk(AT_FDCWD, folder.native().c_str()); }));
+            ok = ok && seen == tree.files.size();
+        },
+        [&] { m.sha1sum.push_back(secondsOf([&] { ok = runProgram(sha1sum) && ok; })); },
+        [&] {
+            const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+            const double seconds =
+                secondsOf([&] { ok = runProgram(xargs, listPath.c_str()) && ok; });
+            m.xargs.push_back(seconds);
+            m.xargsCores.push_back((cpuSeconds(RUSAGE_CHILDREN) - cpu) / seconds);
+        },
+    };
+    // A warm scan needs the cache a cold scan left: the rotation keeps the warm
+    // step after the cold one and moves where the pair and the others fall.
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<int> order = {0, 1, 2, 3, 4};
+        std::rotate(order.begin(), order.begin() + (round % 5), order.end());
+        const bool warmFirst =
+            std::find(order.begin(), order.end(), 1) < std::find(order.begin(), order.end(), 0);
+        if (warmFirst) {
+            std::swap(*std::find(order.begin(), order.end(), 0),
+                      *std::find(order.begin(), order.end(), 1));
+        }
+        for (int step : order) {
+            steps[static_cast<std::size_t>(step)]();
+        }
+    }
+
+    const double walk = median(m.walk);
+    const double warm = median(m.warm);
+    const double cold = median(m.cold);
+    std::printf("%zu files, %.0f MB, %d rounds (medians)\n", tree.files.size(),
+                double(tree.bytes) / 1e6, rounds);
+    std::printf("  bare readdir + fstatat walk:     %8.4f s (%.2f us a file)\n", walk,
+                walk * 1e6 / double(tree.files.size()));
+    std::printf("  warm scan (cache in place):      %8.4f s (%.2f us a file)\n", warm,
+                warm * 1e6 / double(tree.files.size()));
+    std::printf("  cold scan (8 workers, no cache): %8.4f s, %.1f cores busy\n", cold,
+                median(m.coldCores));
+    std::printf("  sha1sum:                         %8.4f s\n", median(m.sha1sum));
+    std::printf("  xargs -0 -P8 sha1sum:            %8.4f s, %.1f cores busy\n", median(m.xargs),
+                median(m.xargsCores));
+    std::printf("  8-core hashing limit:            %8.4f s (one core: %.0f MB/s)\n", limit,
+                rate / 1e6);
+    std::printf("  warm scan / bare walk:       %6.2fx (aim: at most 1.5x)\n", warm / walk);
+    std::printf("  cold scan / hashing limit:   %6.2fx (aim: at most 2x)\n", cold / limit);
+    std::printf("  cold scan / xargs -P8:       %6.2fx\n", cold / median(m.xargs));
+    std::printf("  cold / warm scan:            %6.2fx\n", cold / warm);
 
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
-    if (!valid || !sha1sumOk || hashed != files.size()) {
-        std::fprintf(stderr, "the scan or sha1sum failed\n");
-        return 1;
+    if (!ok) {
+        std::fprintf(stderr, "the scan, the walk or sha1sum failed\n");
     }
-    return 0;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> positional;
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--rounds" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            positional.push_back(argv[i]);
+        }
+    }
+    const std::uint64_t megabytes =
+        positional.size() > 1 ? std::strtoull(positional[1].c_str(), nullptr, 10) : 400;
+    std::vector<int> counts = {4000, 16000};
+    if (!positional.empty()) {
+        counts = {std::max(1, std::atoi(positional[0].c_str()))};
+    }
+    bool ok = true;
+    for (int count : counts) {
+        ok = benchTree(count, megabytes, rounds) && ok;
+    }
+    return ok ? 0 : 1;
 }

@@ -32,6 +32,8 @@ void fill(HttpLibraryTable& table) {
     table.multiRemoveHandle = &curl_multi_remove_handle;
     table.multiTimeout = &curl_multi_timeout;
     table.multiFdset = &curl_multi_fdset;
+    table.multiPoll = &curl_multi_poll;
+    table.multiWakeup = &curl_multi_wakeup;
     table.easyInit = &curl_easy_init;
     table.easyReset = &curl_easy_reset;
     table.easyCleanup = &curl_easy_cleanup;
@@ -104,6 +106,20 @@ CURLMcode multiWait(CURLM* multi, int timeoutMs, int* descriptors) {
         return CURLM_BAD_HANDLE;
     }
     return httpLibraryTable().multiWait(multi, nullptr, 0, timeoutMs, descriptors);
+}
+
+CURLMcode multiPoll(CURLM* multi, int timeoutMs, int* descriptors) {
+    if (!filled()) {
+        if (descriptors) {
+            *descriptors = -1;
+        }
+        return CURLM_BAD_HANDLE;
+    }
+    return httpLibraryTable().multiPoll(multi, nullptr, 0, timeoutMs, descriptors);
+}
+
+CURLMcode multiWakeup(CURLM* multi) {
+    return filled() ? httpLibraryTable().multiWakeup(multi) : CURLM_BAD_HANDLE;
 }
 
 CURLMsg* multiInfoRead(CURLM* multi, int* remaining) {

@@ -31,6 +31,9 @@ struct HttpLibraryTable {
     CURLMcode (*multiTimeout)(CURLM* multi, long* timeoutMs) = nullptr;
     CURLMcode (*multiFdset)(CURLM* multi, fd_set* read, fd_set* write, fd_set* except,
                             int* maxFd) = nullptr;
+    CURLMcode (*multiPoll)(CURLM* multi, curl_waitfd* extra, unsigned int extraCount, int timeoutMs,
+                           int* descriptors) = nullptr;
+    CURLMcode (*multiWakeup)(CURLM* multi) = nullptr;
 
     CURL* (*easyInit)() = nullptr;
     void (*easyReset)(CURL* easy) = nullptr;
@@ -61,6 +64,9 @@ CURLM* multiInit();
 CURLMcode multiCleanup(CURLM* multi);
 CURLMcode multiPerform(CURLM* multi, int* running);
 CURLMcode multiWait(CURLM* multi, int timeoutMs, int* descriptors);
+// Like multiWait, but multiWakeup from any thread ends the wait early.
+CURLMcode multiPoll(CURLM* multi, int timeoutMs, int* descriptors);
+CURLMcode multiWakeup(CURLM* multi);
 CURLMsg* multiInfoRead(CURLM* multi, int* remaining);
 CURLMcode multiAddHandle(CURLM* multi, CURL* easy);
 CURLMcode multiRemoveHandle(CURLM* multi, CURL* easy);

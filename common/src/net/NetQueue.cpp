@@ -1,5 +1,6 @@
 #include "common/src/net/NetQueue.h"
 
+#include "common/src/net/HttpLibraryTable.h"
 #include "common/src/net/NetQueuePrivate.h"
 #include "common/src/utils/logging/Log.h"
 
@@ -59,6 +60,9 @@ void NetQueue::enqueue(std::shared_ptr<NetRequest> request) {
         }
     }
     d->wakeUp.notify_one();
+    if (d->busyWait) {
+        http::multiWakeup(d->busyWait);
+    }
 }
 
 std::string NetQueue::hostOf(const std::string& url) {

@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -32,11 +33,18 @@ struct NetQueuePrivate {
     // New actions go in at the front; the worker takes from the back.
     std::deque<std::unique_ptr<NetAction>> pending;
     std::condition_variable wakeUp;
+    // The worker's transfer set while it may be waiting on its transfers; an
+    // enqueue wakes that wait so a new request starts at once.
+    CURLM* busyWait = nullptr;
     std::int32_t maxRunning;
     const NetQueueSettings settings;
 
 private:
     // Worker only.
+    // Starts pending actions until `maxRunning` transfers are in flight.
+    void startPending();
+    bool canStartMore();
+    std::size_t runningLimit() const;
     void startAction(std::unique_ptr<NetAction> action);
     void finishMessage(const CURLMsg& message);
     void failWithoutTransfer(std::unique_ptr<NetAction> action, const std::string& reason);

@@ -5,6 +5,7 @@
 #include "common/src/net/TransferSetup.h"
 #include "common/src/utils/logging/Log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <utility>
@@ -31,31 +32,26 @@ void NetQueuePrivate::threadFn() {
     }
     LOG_INFO(network) << "NetQueue: worker thread started.";
     multi = http::multiInit();
+    std::unique_lock lock(mutex);
+    busyWait = multi;
+    lock.unlock();
     int running = 0;
-    std::unique_lock lock(mutex, std::defer_lock);
     while (true) {
-        if (running < maxRunning) {
-            std::unique_ptr<NetAction> next;
-            lock.lock();
-            if (!pending.empty()) {
-                next = std::move(pending.back());
-                pending.pop_back();
-            }
-            lock.unlock();
-            if (next) {
-                startAction(std::move(next));
-            }
-        }
-
+        startPending();
         while (http::multiPerform(multi, &running) == CURLM_CALL_MULTI_PERFORM) {
         }
-        http::multiWait(multi, settings.waitPerPassMs, nullptr);
-
         int remaining = 0;
         while (CURLMsg* message = http::multiInfoRead(multi, &remaining)) {
             finishMessage(*message);
         }
+        // The library's own count: once its global clean-up has run at exit it
+        // reports none, and a draining worker still leaves.
         if (running != 0) {
+            // A finished transfer makes room for a pending one at once; otherwise
+            // wait for activity, a new request or the library's next timer.
+            if (!canStartMore()) {
+                http::multiPoll(multi, settings.waitPerPassMs, nullptr);
+            }
             continue;
         }
 
@@ -71,11 +67,39 @@ void NetQueuePrivate::threadFn() {
         lock.unlock();
     }
     stopRequested = 0;
+    busyWait = nullptr;
     lock.unlock();
     http::multiCleanup(multi);
     multi = nullptr;
     lock.lock();
     LOG_INFO(network) << "NetQueue: Worker thread shutting down.";
+}
+
+std::size_t NetQueuePrivate::runningLimit() const {
+    return static_cast<std::size_t>(std::max(maxRunning, 0));
+}
+
+bool NetQueuePrivate::canStartMore() {
+    std::lock_guard lock(mutex);
+    return !pending.empty() && active.size() < runningLimit();
+}
+
+void NetQueuePrivate::startPending() {
+    const std::size_t limit = runningLimit();
+    // Bounded per pass: an action that cannot get a transfer and is retried by its
+    // handler goes back to the queue and must not keep this loop from the transfers.
+    for (std::size_t started = 0; started < limit && active.size() < limit; ++started) {
+        std::unique_ptr<NetAction> next;
+        {
+            std::lock_guard lock(mutex);
+            if (pending.empty()) {
+                return;
+            }
+            next = std::move(pending.back());
+            pending.pop_back();
+        }
+        startAction(std::move(next));
+    }
 }
 
 void NetQueuePrivate::startAction(std::unique_ptr<NetAction> action) {

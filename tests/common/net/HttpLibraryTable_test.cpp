@@ -15,6 +15,8 @@ TEST(HttpLibraryTable, StartsOnceAndFillsEverySlot) {
     EXPECT_EQ(table.marker.load(), HttpLibraryTable::filledMarker);
     EXPECT_NE(table.easySetopt, nullptr);
     EXPECT_NE(table.multiWait, nullptr);
+    EXPECT_NE(table.multiPoll, nullptr);
+    EXPECT_NE(table.multiWakeup, nullptr);
     EXPECT_NE(table.slistFreeAll, nullptr);
 
     CURL* easy = http::easyInit();
@@ -44,6 +46,10 @@ TEST(HttpLibraryTable, AnEmptyTableAnswersWithFixedFailures) {
     EXPECT_EQ(running, 0);
     EXPECT_EQ(http::multiWait(nullptr, 10, &descriptors), CURLM_BAD_HANDLE);
     EXPECT_EQ(descriptors, -1);
+    descriptors = 7;
+    EXPECT_EQ(http::multiPoll(nullptr, 10, &descriptors), CURLM_BAD_HANDLE);
+    EXPECT_EQ(descriptors, -1);
+    EXPECT_EQ(http::multiWakeup(nullptr), CURLM_BAD_HANDLE);
     EXPECT_EQ(http::multiInfoRead(nullptr, &remaining), nullptr);
     EXPECT_EQ(remaining, 0);
     http::easyCleanup(nullptr);

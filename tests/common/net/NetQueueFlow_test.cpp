@@ -89,6 +89,51 @@ TEST_F(NetQueueFlow, TheLimitIsASetting) {
     EXPECT_EQ(gate->maxInFlight(), 2);
 }
 
+TEST_F(NetQueueFlow, ARequestQueuedWhileATransferIsHeldStartsAtOnce) {
+    // With no timer of the library due and a pass that could wait for an hour,
+    // only the enqueue itself can wake a worker that waits on the held transfer.
+    auto gate = service.serveGated("/held", "late");
+    service.serveBytes("/quick", "quick");
+    NetQueueSettings settings = trusting(service);
+    settings.lowSpeedLimitBytesPerSecond = 0;
+    settings.waitPerPassMs = 3600 * 1000;
+    NetQueue queue(settings);
+    auto held = requestWithBuffer(service.httpUrl("/held"));
+    auto heldDone = held->getFuture();
+    queue.enqueue(held);
+    ASSERT_TRUE(gate->waitForInFlight(1));
+    auto quick = requestWithBuffer(service.httpUrl("/quick"));
+    runToEnd(queue, quick);
+    EXPECT_EQ(bufferOf(*quick), "quick");
+    EXPECT_EQ(gate->completed(), 0);
+
+    gate->open();
+    ASSERT_TRUE(finishes(heldDone));
+    EXPECT_EQ(bufferOf(*held), "late");
+}
+
+TEST_F(NetQueueFlow, RequestsQueuedTogetherStartTogether) {
+    // Every pass would wait an hour for activity: six held requests all reach the
+    // server only when one pass starts as many as the limit allows.
+    auto gate = service.serveGated("/held", "body");
+    NetQueueSettings settings = trusting(service);
+    settings.lowSpeedLimitBytesPerSecond = 0;
+    settings.waitPerPassMs = 3600 * 1000;
+    NetQueue queue(settings);
+    std::vector<std::shared_ptr<NetRequest>> requests;
+    std::vector<std::future<void>> done;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(requestWithBuffer(service.httpUrl("/held")));
+        done.push_back(requests.back()->getFuture());
+        queue.enqueue(requests.back());
+    }
+    ASSERT_TRUE(gate->waitForInFlight(6));
+    gate->open();
+    for (auto& future : done) {
+        ASSERT_TRUE(finishes(future));
+    }
+}
+
 TEST_F(NetQueueFlow, RetriedRequestsStartNewAndRunAfterWhatWasPending) {
     // The first attempt is held until the other two are queued behind it.
     auto gate = service.serveGated("/retry", "r");

@@ -8,9 +8,6 @@
 #include "tests/fixtures/loopback_service/LoopbackService.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -64,15 +61,7 @@ inline std::shared_ptr<OutcomeRecordingHandler> recordOutcome(NetRequest& reques
 
 // A loopback port that nothing listens on (it was free a moment ago).
 inline int closedPort() {
-    int socketFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socketFd);
-    return ntohs(address.sin_port);
+    return vantor::test::unusedLoopbackPort();
 }
 
 class NetQueueTest : public ::testing::Test {

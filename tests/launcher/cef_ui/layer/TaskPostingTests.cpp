@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -47,22 +48,33 @@ TEST_F(TaskRuntimeTest, TasksRunOnTheirThreadInPostingOrder) {
 }
 
 TEST_F(TaskRuntimeTest, DelayedTasksRunByDueTimeThenPostingOrder) {
+    // Due times count from each post, so the expected order holds only when
+    // the four posts come close together; a round that the machine stalled
+    // for longer than the gap between the delays is made again.
+    constexpr auto kClose = std::chrono::milliseconds(150);
     for (CefThreadId thread : {TID_UI, TID_IO}) {
-        std::mutex mutex;
         std::vector<int> order;
-        std::atomic<int> finished{0};
-        auto record = [&](int value) {
-            return [&, value] {
-                std::lock_guard lock(mutex);
-                order.push_back(value);
-                ++finished;
+        bool close = false;
+        for (int round = 0; round < 20 && !close; ++round) {
+            std::mutex mutex;
+            order.clear();
+            std::atomic<int> finished{0};
+            auto record = [&](int value) {
+                return [&, value] {
+                    std::lock_guard lock(mutex);
+                    order.push_back(value);
+                    ++finished;
+                };
             };
-        };
-        CefPostDelayedTask(thread, record(3), 40);
-        CefPostDelayedTask(thread, record(1), 5);
-        CefPostDelayedTask(thread, record(2), 5);
-        CefPostTask(thread, record(0));
-        runUntil([&] { return finished == 4; });
+            const auto start = std::chrono::steady_clock::now();
+            CefPostDelayedTask(thread, record(3), 1000);
+            CefPostDelayedTask(thread, record(1), 200);
+            CefPostDelayedTask(thread, record(2), 200);
+            CefPostTask(thread, record(0));
+            close = std::chrono::steady_clock::now() - start < kClose;
+            runUntil([&] { return finished == 4; });
+        }
+        ASSERT_TRUE(close) << "the posts never came close together";
         EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3})) << "thread " << thread;
     }
 }

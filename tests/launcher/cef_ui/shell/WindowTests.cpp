@@ -187,24 +187,27 @@ TEST_F(WindowTest, CertificateErrorsCancelTheLoad) {
     startUi(2);
     auto browser = openMain();
     std::string url = service.httpsUrl("/secret.html");
-    const std::string shown =
-        "document.body && document.body.textContent.indexOf('Failed to load URL " + url +
-        "') === 0 ? 'cancelled' : location.href";
-    // On a busy machine the network side now and then drops the connection
-    // before the certificate is even looked at; that load ends as aborted,
-    // with the page unchanged, and is tried again.
-    std::string outcome;
-    for (int attempt = 0; attempt < 5 && outcome != "cancelled"; ++attempt) {
-        browser->GetMainFrame()->LoadURL(url);
-        waitFor(
-            [&] {
-                outcome = tryEvaluate(browser, shown).value_or("<no answer>");
-                return outcome == "cancelled" ||
-                       (outcome == "vantor://launcher/index.html" && !browser->IsLoading());
-            },
-            "the load's end");
-    }
-    EXPECT_EQ(outcome, "cancelled");
+    browser->GetMainFrame()->LoadURL(url);
+    // On a busy machine WebKit now and then drops the navigation as cancelled
+    // before the certificate is judged, and the launcher page stays; such an
+    // attempt is made again. The served page must never show.
+    const std::string state =
+        "document.body && document.body.textContent.indexOf('served') >= 0 ? 'shown' : "
+        "document.body && document.body.textContent.indexOf('Failed to load URL " +
+        url + "') === 0 ? 'cancelled' : location.href";
+    int attempts = 1;
+    std::string last;
+    waitFor(
+        [&] {
+            last = tryEvaluate(browser, state).value_or("<no answer>");
+            if (last == "vantor://launcher/index.html" && !browser->IsLoading() && attempts < 5) {
+                ++attempts;
+                browser->GetMainFrame()->LoadURL(url);
+            }
+            return last == "cancelled" || last == "shown";
+        },
+        "the certificate error page");
+    EXPECT_EQ(last, "cancelled");
 }
 
 TEST_F(WindowTest, CrashedWebProcessReloadsTheStartPage) {
