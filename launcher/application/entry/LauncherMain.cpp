@@ -196,6 +196,12 @@ std::int32_t runLauncherSteps(const std::string& workDirArgument,
         LOG_BREADCRUMB(Error, startup)
             << "Launcher UI initialization failed (exitCode " << initialized << ")";
         REPORT_EVENT(Error) << "Launcher UI initialization failed";
+        // The UI holds the controller: both go now, while the model stores
+        // its services use still exist, not with the process's statics.
+        if (mainProcess) {
+            core().reopen.stop();
+        }
+        replaceUI(nullptr);
         return initialized;
     }
     processUI.run();

@@ -1,21 +1,57 @@
 // Operations every launcher type offers: the shell, the packaged pages, game
 // instances, the main window and the model dump.
 
+#include "common/src/utils/logging/Log.h"
 #include "launcher/core/controller/LauncherController.h"
-#include "launcher/core/controller/UnbuiltOperation.h"
+#include "launcher/core/controller/ModelStateDump.h"
+#include "launcher/core/game/launch/GameInstanceLookups.h"
+#include "launcher/core/io/SystemUtils.h"
+#include "launcher/core/model/GameInstances.h"
+#include "launcher/core/utils/ModelDataStore.h"
+
+#include <json/writer.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
 namespace controller {
 
-MethodResult<void> LauncherController::openDirectory(const PathParams& /*params*/) {
-    return unbuiltOperation<void>("openDirectory");
+namespace {
+
+constexpr const char* kNotRemovable =
+    "Removing instances is only allowed if it has failed to launch, update or install or if it "
+    "has crashed";
+// Bare: the dump lands in the process's current folder.
+constexpr const char* kStateDumpFile = "launcher_state.json";
+
+bool mayBeRemoved(model::GameInstanceState state) {
+    using State = model::GameInstanceState;
+    return state == State::LaunchFailed || state == State::Crashed ||
+           state == State::InstallFailed || state == State::UpdateFailed;
 }
 
-MethodResult<void> LauncherController::openFile(const PathParams& /*params*/) {
-    return unbuiltOperation<void>("openFile");
+}  // namespace
+
+MethodResult<void> LauncherController::openDirectory(const PathParams& params) {
+    if (!SystemUtils::openDirectoryInShell(*filesystem_,
+                                           vantor::filesystem::path::from_native(params.path))) {
+        return MethodResult<void>::failure("UNABLE_TO_OPEN_DIRECTORY");
+    }
+    return MethodResult<void>::success();
+}
+
+MethodResult<void> LauncherController::openFile(const PathParams& params) {
+    const auto file = vantor::filesystem::path::from_native(params.path);
+    const std::string extension = file.extension();
+    if (extension != ".txt" && extension != ".log") {
+        return MethodResult<void>::failure("INVALID_FILE_EXTENSION(" + extension + ")");
+    }
+    if (!SystemUtils::openFileInShell(*filesystem_, file)) {
+        return MethodResult<void>::failure("UNABLE_TO_OPEN_FILE");
+    }
+    return MethodResult<void>::success();
 }
 
 MethodResult<void> LauncherController::extractFile(const CopyFileParams& params) {
@@ -26,8 +62,21 @@ MethodResult<void> LauncherController::extractFile(const CopyFileParams& params)
     return MethodResult<void>::success();
 }
 
-MethodResult<void> LauncherController::clearInstance(const NumericIdParams& /*params*/) {
-    return unbuiltOperation<void>("clearInstance");
+MethodResult<void> LauncherController::clearInstance(const NumericIdParams& params) {
+    // Held from the lookup to the removal; only a removal marks a change.
+    ModelDataStore<model::GameInstances>::Accessor instances;
+    const model::GameInstance* found = model::game_instances::findById(instances.read(), params.id);
+    if (found == nullptr) {
+        const std::string error = "No such game instance: " + std::to_string(params.id);
+        LOG_BREADCRUMB(Error, game) << error;
+        return MethodResult<void>::failure(error);
+    }
+    if (!mayBeRemoved(found->state)) {
+        LOG_BREADCRUMB(Error, game) << kNotRemovable;
+        return MethodResult<void>::failure(kNotRemovable);
+    }
+    model::game_instances::removeById(instances.write(), params.id);
+    return MethodResult<void>::success();
 }
 
 MethodResult<void> LauncherController::showLog(const NumericIdParams& params) {
@@ -41,7 +90,24 @@ MethodResult<void> LauncherController::closeMainWindow() {
 }
 
 MethodResult<void> LauncherController::dumpState() {
-    return unbuiltOperation<void>("dumpState");
+    std::ostringstream text;
+    Json::StyledStreamWriter("  ").write(text, collectModelState());
+    const std::string styled = text.str();
+    const vantor::filesystem::path file(kStateDumpFile);
+    std::error_code ec;
+    auto handle = filesystem_->open_file(file, "w", ec);
+    if (handle) {
+        filesystem_->write_file(handle, styled.data(), styled.size(), ec);
+        std::error_code ignored;
+        filesystem_->close_file(handle, ignored);
+    }
+    if (ec) {
+        LOG_BREADCRUMB(Error, file) << "Couldn't dump state to " << file << ": " << ec.message();
+        REPORT_EVENT(Error) << "Failed to save model state to file";
+    } else {
+        LOG_DEBUG(modeldata) << "Dumped state to " << file;
+    }
+    return MethodResult<void>::success();
 }
 
 }  // namespace controller

@@ -51,6 +51,7 @@ LauncherController::LauncherController(vantor::filesystem::base_filesystem* file
       extractFileHook_(noExtractionMethod),
       showLogHook_([](std::uint32_t) {}),
       closeMainWindowHook_([] {}),
+      identitySettings_(std::move(services.identity)),
       active_(active),
       launcherType_(getLauncherType()) {
     LOG_INFO(startup) << "Constructing launcher controller with workDir: " << workDirectory_
@@ -69,7 +70,7 @@ LauncherController::LauncherController(vantor::filesystem::base_filesystem* file
             createJavaGroup(services);
         }
         if (servesQuellmar(launcherType_)) {
-            createQuellmarGroup();
+            createQuellmarGroup(services);
         }
     } catch (...) {
         // The destructor does not run for a half-built object: stop the work
@@ -117,10 +118,11 @@ void LauncherController::createJavaGroup(const ControllerServiceSettings& servic
                                                                workDirectory_, lockDirectory_);
 }
 
-void LauncherController::createQuellmarGroup() {
-    // The second game's settings manager loads the settings model first, once
-    // it is built; the product manager is then made with this selection and the
-    // product table {"quellmar": ["windows"]}.
+void LauncherController::createQuellmarGroup(const ControllerServiceSettings& services) {
+    settingsManager_ = std::make_unique<SettingsManager>(*filesystem_, eventThread_, workDirectory_,
+                                                         services.quellmarSettings);
+    // The product manager is made with this selection and the product table
+    // {"quellmar": ["windows"]}.
     ProductReleaseSelection selection;
     {
         ModelDataStore<model::tarvelund_quellmar::LauncherSettings>::Accessor settings;
@@ -163,7 +165,7 @@ void LauncherController::startInitialXalSignIn() {
     if (!servesQuellmar(launcherType_)) {
         return;
     }
-    initialSignIn_ = xalSignInSilently();
+    initialSignIn_ = xalSignInAsync(true);
 }
 
 void LauncherController::onUiInitialized() {

@@ -28,8 +28,10 @@
 #include "launcher/core/controller/MethodResult.h"
 #include "launcher/core/controller/MethodTable.h"
 #include "launcher/core/controller/PreferencesManager.h"
+#include "launcher/core/controller/SettingsManager.h"
 #include "launcher/core/controller/SkinManager.h"
 #include "launcher/core/controller/TaskRunner.h"
+#include "launcher/core/controller/xboxlive/UserIdentity.h"
 #include "launcher/core/model/AccountResponse.h"
 #include "launcher/core/model/ControllerParams.h"
 #include "launcher/core/model/ControllerResults.h"
@@ -70,6 +72,9 @@ struct ControllerServiceSettings {
     SkinManagerSettings skins;
     PreferencesManagerSettings profiles;
     LegacyAccountSettings accounts;
+    SettingsManagerSettings quellmarSettings;
+    // Where the Xbox sign-in and the services API are.
+    UserIdentitySettings identity;
     // Quiet time after the pages' last state change before it is written.
     std::chrono::steady_clock::duration interfaceStateSaveDelay = std::chrono::seconds(5);
 };
@@ -135,6 +140,9 @@ public:
     JavaGameController* javaGameController() { return javaGameController_.get(); }
     SkinManager* skinManager() { return skinManager_.get(); }
     PreferencesManager* preferencesManager() { return preferencesManager_.get(); }
+    SettingsManager* settingsManager() { return settingsManager_.get(); }
+    // The Xbox identity, once the first sign-in made it.
+    const std::shared_ptr<UserIdentity>& userIdentity() const { return userIdentity_; }
     const std::optional<ProductReleaseSelection>& productReleaseSelection() const {
         return productReleaseSelection_;
     }
@@ -200,9 +208,10 @@ private:
     void registerMethods();
     void initConstants();
     void createJavaGroup(const ControllerServiceSettings& services);
-    void createQuellmarGroup();
-    // The silent form of xalSignIn, which the initial sign-in runs.
-    std::future<MethodResult<XalUserResult>> xalSignInSilently();
+    void createQuellmarGroup(const ControllerServiceSettings& services);
+    // Makes the identity on first use, then signs in on a task (silently
+    // only, for the initial sign-in).
+    std::future<MethodResult<XalUserResult>> xalSignInAsync(bool silentOnly);
     void stopWork() noexcept;
     // The second game's own launcher's executable, from the user's registry;
     // nothing when it was never installed or was removed.
@@ -265,8 +274,11 @@ private:
     AccountTaskSlot pendingReconnect_;
     AccountTaskSlot pendingUserSelection_;
     std::future<void> startupUserCheck_;
+    std::unique_ptr<SettingsManager> settingsManager_;
     std::optional<ProductReleaseSelection> productReleaseSelection_;
     XalWebViewFactoryHook xalWebViewFactoryHook_;
+    UserIdentitySettings identitySettings_;
+    std::shared_ptr<UserIdentity> userIdentity_;
     std::optional<std::future<MethodResult<XalUserResult>>> initialSignIn_;
     bool active_ = false;
     std::int32_t launcherType_ = 0;

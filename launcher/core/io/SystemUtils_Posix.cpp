@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -15,6 +16,10 @@ std::string_view environment(const char* name) {
 }
 
 }  // namespace
+
+std::error_code getLastError() {
+    return std::error_code(errno, std::system_category());
+}
 
 std::string getNativeArchitecture() {
     utsname system{};

@@ -75,6 +75,11 @@ public:
     // Dropped silently when nobody is signed in or no services token can be had.
     void sendEvent(std::string name, std::map<std::string, std::string> data);
 
+    // XAL is one per process, and a call's callback may keep the context a
+    // moment after the identity is gone: whoever makes the next identity
+    // waits for this to expire.
+    std::weak_ptr<io::XalContext> xalContext() const { return xalApi->context(); }
+
 private:
     bool signInTask(bool silentOnly);
     bool refreshServicesToken();

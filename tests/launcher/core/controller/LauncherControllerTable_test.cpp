@@ -109,9 +109,7 @@ TEST_F(ControllerTableTest, OperationsNotInThisBuildFailWithTheirName) {
         const char* parameters;
     };
     const Case cases[] = {
-        {"dumpState", "{}"},                                 // synchronous without parameters
-        {"xalSignIn", "{}"},                                 // asynchronous with a result
-        {"installProduct", R"({"productId": "quellmar"})"},  // asynchronous without one
+        {"installProduct", R"({"productId": "quellmar"})"},  // asynchronous without a result
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +224,8 @@ TEST_F(ControllerTableTest, TheActiveControllerBuildsItsGroupsAndConstants) {
 }
 
 TEST_F(ControllerTableTest, TheDeviceIdChoosesTheProductReleaseSelection) {
+    // A settings file that cannot be read leaves the device id unset.
+    std::filesystem::create_directories(workFolder_ / "launcher_settings.json");
     makeController(controller::launcherTypeQuellmar, true);
     ASSERT_TRUE(controller->productReleaseSelection());
     EXPECT_EQ(controller->productReleaseSelection()->bucket, 0u);
@@ -235,6 +235,8 @@ TEST_F(ControllerTableTest, TheDeviceIdChoosesTheProductReleaseSelection) {
         ModelDataStore<model::tarvelund_quellmar::LauncherSettings>::Accessor settings;
         settings.write().deviceId = 0xfedcba9876543210ull;
     }
+    controller.reset();
+    std::filesystem::remove(workFolder_ / "launcher_settings.json");
     makeController(controller::launcherTypeUnified, true);
     ASSERT_TRUE(controller->productReleaseSelection());
     EXPECT_EQ(controller->productReleaseSelection()->bucket, 0xfedcba9876543210ull);
