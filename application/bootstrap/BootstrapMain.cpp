@@ -11,11 +11,11 @@
 #include "application/bootstrap/SelfUpdate.h"
 #include "application/bootstrap/UpdateConfiguration.h"
 #include "application/bootstrap/VashelUpdate.h"
+#include "common/src/net/InitNetworking.h"
+#include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/utils/launchplatform/NamedMutexGuard.h"
 #include "common/src/utils/launchplatform/PlatformNames.h"
 #include "common/src/utils/launchplatform/ReopenSignal.h"
-#include "common/src/net/InitNetworking.h"
-#include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/logging/file/FileLog.h"
 #include "common/src/utils/platform/RuntimeFolder.h"
@@ -142,6 +142,12 @@ bool isSameOrInside(const path& inner, const path& outer) {
 int bootstrapMain(std::vector<std::string> arguments, const ProcessFacts& facts,
                   vantor::filesystem::base_filesystem& fs) {
     const BootstrapBuildInfo& build = bootstrapBuildInfo();
+    // The HTTP library (and the TLS library below it) is started before the
+    // error-report client is made: exit tears down in reverse order, so the
+    // client's queue is then joined while TLS still stands, and a report sent
+    // just before exit cannot run into a TLS library already cleaned up.
+    // A failure is reported where the network is first needed.
+    vantor::net::initNetworking();
     sentry::processClient().setRelease("launcher-bootstrap@" + build.version);
     LOG_INFO(startup) << "Running launcher bootstrap (version " << build.version << ")";
     registerCreditsTypes();

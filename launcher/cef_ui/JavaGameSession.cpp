@@ -2,7 +2,6 @@
 
 #include "common/src/utils/logging/Log.h"
 #include "launcher/core/game/parts/JavaGameLaunchParts.h"
-#include "launcher/core/game/starter/JavaClientStarter.h"
 
 namespace client {
 
@@ -41,9 +40,9 @@ private:
 
 JavaGameSession::JavaGameSession(controller::LauncherController& controller,
                                  vantor::filesystem::base_filesystem& fs,
-                                 std::shared_ptr<ShellLinks> links)
+                                 std::shared_ptr<ShellLinks> links,
+                                 tarvelund_java::ClientStarterSettings settings)
     : link_(std::make_shared<LaunchLink>()) {
-    tarvelund_java::ClientStarterSettings settings = tarvelund_java::defaultClientStarterSettings();
     settings.events = &controller.eventThread();
     settings.showLog = [links](std::uint32_t instanceId) { links->showLog(instanceId); };
     auto parts = std::make_shared<tarvelund_java::JavaGameLaunchParts>(

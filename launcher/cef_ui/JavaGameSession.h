@@ -16,13 +16,15 @@
 #include "launcher/cef_ui/shell/ShellController.h"
 #include "launcher/core/controller/LauncherController.h"
 #include "launcher/core/game/controller/GameController.h"
+#include "launcher/core/game/starter/JavaClientStarter.h"
 
 namespace client {
 
 class JavaGameSession final : public GameSession {
 public:
     JavaGameSession(controller::LauncherController& controller,
-                    vantor::filesystem::base_filesystem& fs, std::shared_ptr<ShellLinks> links);
+                    vantor::filesystem::base_filesystem& fs, std::shared_ptr<ShellLinks> links,
+                    tarvelund_java::ClientStarterSettings starts);
     // Launches that arrive later find no game controller and are dropped.
     ~JavaGameSession() override;
 

@@ -6,8 +6,9 @@
 namespace client {
 
 LauncherShellController::LauncherShellController(
-    std::shared_ptr<controller::LauncherController> controller)
-    : controller_(std::move(controller)) {
+    std::shared_ptr<controller::LauncherController> controller,
+    tarvelund_java::ClientStarterSettings starts)
+    : controller_(std::move(controller)), starts_(std::move(starts)) {
     // Installed once: the hooks stay and reach whatever the links hold.
     std::shared_ptr<ShellLinks> links = links_;
     controller_->setExtractFileHook(
@@ -25,7 +26,7 @@ LauncherShellController::~LauncherShellController() {
 
 std::unique_ptr<GameSession> LauncherShellController::createGameSession(
     vantor::filesystem::base_filesystem& fs) {
-    return std::make_unique<JavaGameSession>(*controller_, fs, links_);
+    return std::make_unique<JavaGameSession>(*controller_, fs, links_, starts_);
 }
 
 void LauncherShellController::setExtractFileCallback(ExtractFileCallback callback) {

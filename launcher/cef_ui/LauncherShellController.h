@@ -11,12 +11,17 @@
 #include "launcher/cef_ui/ShellLinks.h"
 #include "launcher/cef_ui/shell/ShellController.h"
 #include "launcher/core/controller/LauncherController.h"
+#include "launcher/core/game/starter/JavaClientStarter.h"
 
 namespace client {
 
 class LauncherShellController final : public ShellController {
 public:
-    explicit LauncherShellController(std::shared_ptr<controller::LauncherController> controller);
+    // `starts`: how the Java game's launches reach their content (the
+    // product's by default); its event thread and log window are the shell's.
+    explicit LauncherShellController(std::shared_ptr<controller::LauncherController> controller,
+                                     tarvelund_java::ClientStarterSettings starts =
+                                         tarvelund_java::defaultClientStarterSettings());
     // Cuts the links: the controller's hooks do nothing from then on.
     ~LauncherShellController() override;
 
@@ -43,6 +48,7 @@ public:
 
 private:
     std::shared_ptr<controller::LauncherController> controller_;
+    tarvelund_java::ClientStarterSettings starts_;
     std::shared_ptr<ShellLinks> links_ = std::make_shared<ShellLinks>();
 };
 
