@@ -30,6 +30,21 @@ bool retires(DownloadState state) {
            state == DownloadState::Cancelled;
 }
 
+// The installer's own game instance in the batch; null, and logged, when it
+// has none or the instance is gone.
+model::GameInstance* findOwnInstance(Batch& batch, const std::optional<std::uint32_t>& id) {
+    if (!id) {
+        LOG_ERROR(product) << "mInstanceId is unset!";
+        return nullptr;
+    }
+    model::GameInstance* instance =
+        model::game_instances::findById(batch.write<GameInstances>(), *id);
+    if (!instance) {
+        LOG_ERROR(product) << "Couldn't get hold of game instance! This was unexpected";
+    }
+    return instance;
+}
+
 void moveToCompleted(DownloadQueue& queue, const std::string& id) {
     const auto found = std::find(queue.current.begin(), queue.current.end(), id);
     if (found != queue.current.end()) {
@@ -138,15 +153,9 @@ void ProductInstaller::updateModel(std::uint32_t instanceId, DownloadState downl
 }
 
 void ProductInstaller::setStates(GameInstanceState instanceState, DownloadState downloadState) {
-    if (!mInstanceId) {
-        LOG_ERROR(product) << "mInstanceId is unset!";
-        return;
-    }
     Batch batch;
-    GameInstances& instances = batch.write<GameInstances>();
-    model::GameInstance* instance = model::game_instances::findById(instances, *mInstanceId);
+    model::GameInstance* instance = findOwnInstance(batch, mInstanceId);
     if (!instance) {
-        LOG_ERROR(product) << "Couldn't get hold of game instance! This was unexpected";
         return;
     }
     instance->state = instanceState;
@@ -165,15 +174,9 @@ void ProductInstaller::setStates(GameInstanceState instanceState, DownloadState 
 void ProductInstaller::handleError(const LaunchError& error) {
     LOG_ERROR(product) << "Product installer error: " << error.toString();
     mFailure = error;
-    if (!mInstanceId) {
-        LOG_ERROR(product) << "mInstanceId is unset!";
-        return;
-    }
     Batch batch;
-    GameInstances& instances = batch.write<GameInstances>();
-    model::GameInstance* instance = model::game_instances::findById(instances, *mInstanceId);
+    model::GameInstance* instance = findOwnInstance(batch, mInstanceId);
     if (!instance) {
-        LOG_ERROR(product) << "Couldn't get hold of game instance! This was unexpected";
         return;
     }
     instance->errors.push_back(error);
