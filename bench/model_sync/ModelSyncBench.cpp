@@ -143,6 +143,9 @@ int measure(const Options& options) {
     setVariable("GDK_BACKEND", "x11");
     setVariable("NO_AT_BRIDGE", "1");
     setVariable("VANTOR_NO_DIALOGS", "1");
+    // A sanitizer build's starts are timed, not checked for leaks: what the
+    // desktop libraries keep until exit would fail every start.
+    setVariable("ASAN_OPTIONS", "detect_leaks=0");
 
     vantor::test::LocalServicesProcess services(LOCAL_SERVICES_PROGRAM, root / "state",
                                                 {"--game-jar", TEST_GAME_JAR, "--data-mb", "2"});
