@@ -76,6 +76,8 @@ protected:
         settings.identity.xal.netQueue.caBundlePath = identity.caBundlePath();
         settings.identity.services.productionBaseAddress = services.address();
         settings.identity.servicesRelyingParty = "https://services.vantor.example/";
+        // No product manifest there either: the product list stays empty.
+        settings.products.productsUrl = "https://127.0.0.1:9/v1/products";
         controllerObject = std::make_shared<controller::LauncherController>(
             &vantor::filesystem::default_filesystem(),
             vantor::filesystem::path::from_native(folder.string()), std::nullopt, std::nullopt,
