@@ -269,7 +269,8 @@ std::vector<std::string> checkIncludes(const Tree& tree) {
             cached = reachCache.emplace(owner, index.reachOf(owner)).first;
         }
         const std::set<std::string>& reach = cached->second;
-        const bool isTest = inFolder(owner, "tests");
+        // Benchmarks build on the tests' fixtures as tests do.
+        const bool sharesTestHelpers = inFolder(owner, "tests") || inFolder(owner, "bench");
         std::istringstream in(file.text);
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
@@ -289,7 +290,7 @@ std::vector<std::string> checkIncludes(const Tree& tree) {
                 continue;
             }
             // Tests share header-only helpers that no target can declare.
-            if (isTest && inFolder(usedUnit, "tests") && !index.hasLibrary(usedUnit)) {
+            if (sharesTestHelpers && inFolder(usedUnit, "tests") && !index.hasLibrary(usedUnit)) {
                 continue;
             }
             problems.push_back(file.path + ":" + std::to_string(number) + " includes " + included +

@@ -147,6 +147,20 @@ TEST(LayerMap, TestsIncludeWhatTheyDeclareAndSharedTestHelpers) {
               "common/src/vashel, which tests/launcher/new does not declare");
 }
 
+TEST(LayerMap, BenchmarksShareTestHelpersButNotUndeclaredUnits) {
+    const Target bench{"new_bench", "executable", "bench/new", {}, {"model"}};
+    auto run = [&](const std::string& text) {
+        return checkIncludes(tree(plus({bench}), with({{"bench/new/Bench.cpp", text}})));
+    };
+    EXPECT_TRUE(run("#include \"tests/common/helpers/TempFolder.h\"\n").empty());
+    EXPECT_TRUE(run("#include \"launcher/core/model/Model.h\"\n").empty());
+    const auto problems = run("#include \"common/src/vashel/Sha1.h\"\n");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0],
+              "bench/new/Bench.cpp:1 includes common/src/vashel/Sha1.h of common/src/vashel, "
+              "which bench/new does not declare");
+}
+
 TEST(LayerMap, UnitListLinesReadBack) {
     const auto targets = parseUnitList(
         "vantor_net|library|common/src/net|vantor_logging,CURL::libcurl|vantor_logging,"

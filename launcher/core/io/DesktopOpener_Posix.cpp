@@ -1,6 +1,7 @@
 #include "launcher/core/io/DesktopOpener.h"
 
 #include "common/src/utils/logging/Log.h"
+#include "launcher/core/game/process/SpawnSetup_Posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,8 +16,6 @@
 #include <string>
 #include <thread>
 
-extern char** environ;
-
 namespace SystemUtils {
 
 namespace {
@@ -24,48 +23,6 @@ namespace {
 // How long the opener may take to refuse a path before it counts as having
 // taken it: some openers stay until the program they started ends.
 constexpr int kRefusalWindowMs = 1000;
-
-// posix_spawn's file actions and attributes, released on every path.
-struct SpawnSetup {
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    // No input, no descriptor above the standard ones, default signals, and a
-    // session of its own so that the program it starts outlives the launcher.
-    int prepare() {
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        int rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (rc == 0) {
-            rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        }
-        if (rc == 0) {
-            rc = posix_spawnattr_setsigmask(&attributes, &none);
-        }
-        if (rc == 0) {
-            rc = posix_spawnattr_setsigdefault(&attributes, &all);
-        }
-        if (rc == 0) {
-            rc = posix_spawnattr_setflags(
-                &attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                POSIX_SPAWN_SETSID));
-        }
-        return rc;
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
 
 // The opener's exit code when it ended within the window, -1 while it runs.
 int exitWithin(pid_t pid, int windowMs) {
@@ -100,13 +57,19 @@ bool startDesktopOpener(const vantor::filesystem::path& target, OpenTarget) {
     // argument after the program name: nothing in it is ever read by a shell.
     std::string program = "xdg-open";
     std::string argument = target.native();
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    SpawnSetup setup;
+    // No input, nothing inherited, and a session of its own so that the
+    // program it starts outlives the launcher.
+    vantor::process::SpawnSetup setup;
     pid_t pid = 0;
-    int rc = setup.prepare();
+    int rc = setup.prepare({}, POSIX_SPAWN_SETSID);
     if (rc == 0) {
-        rc =
-            ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv, environ);
+        rc = ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    if (rc == 0) {
+        rc = setup.closeTheRest();
+    }
+    if (rc == 0) {
+        rc = setup.spawn(pid, program, {argument}, /*searchPath=*/true);
     }
     if (rc != 0) {
         LOG_BREADCRUMB(Error, file) << "Couldn't start xdg-open: " << std::strerror(rc);

@@ -167,6 +167,17 @@ void PageTest::type(const std::string& selector, const std::string& value) {
         << selector;
 }
 
+void PageTest::choose(const std::string& selector, const std::string& label) {
+    EXPECT_EQ(evaluate("(function(){var e=document.querySelector(" + quoted(selector) +
+                       ");if(!e)return 'missing';var o=Array.prototype.find.call(e.options,"
+                       "function(o){return o.textContent.indexOf(" +
+                       quoted(label) +
+                       ")===0;});if(!o)return 'no option';e.focus();e.value=o.value;"
+                       "e.dispatchEvent(new Event('change',{bubbles:true}));return 'chosen';})()"),
+              "chosen")
+        << selector << " " << label;
+}
+
 std::string PageTest::text(const std::string& selector) {
     return evaluate("(function(){var e=document.querySelector(" + quoted(selector) +
                     ");return e?e.textContent:'<missing>';})()");
@@ -185,6 +196,14 @@ void PageTest::expectConnectionNotice() {
     } else {
         EXPECT_EQ(notice, "The launcher is not connected to this page.");
     }
+}
+
+bool PageTest::signInToTheJavaGame() {
+    const auto& environment = services->environment();
+    type("#java-username", environment.at("VANTOR_LOCAL_LEGACY_USER"));
+    type("#java-password", environment.at("VANTOR_LOCAL_LEGACY_PASSWORD"));
+    click("#java-sign-in-button");
+    return waitForValue("document.querySelector('#java-account-notice').textContent", "Signed in.");
 }
 
 void PageTest::snapshot(const std::string& name) {

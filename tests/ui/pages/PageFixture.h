@@ -44,11 +44,17 @@ protected:
     // What a person does: click the element, type into a field.
     void click(const std::string& selector);
     void type(const std::string& selector, const std::string& text);
+    // Picks the option whose text starts with `label` in a drop-down list.
+    void choose(const std::string& selector, const std::string& label);
     std::string text(const std::string& selector);
     bool visible(const std::string& selector);
 
     // Either the page talks to the launcher, or it says that it cannot.
     void expectConnectionNotice();
+
+    // Types the local legacy account into the Java game's sign-in form and
+    // sends it; true once the page says it is signed in.
+    bool signInToTheJavaGame();
 
     // Writes the page's picture to the artefacts folder as NAME.png.
     void snapshot(const std::string& name);

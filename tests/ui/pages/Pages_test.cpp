@@ -37,6 +37,11 @@ TEST_F(PageTest, TheJavaGamesLauncherShowsSignInTabsAndEachTab) {
                   "1");
     }
     click("#java-configurations-tab-button");
+    // The launcher's two own configurations carry no name of their own.
+    EXPECT_TRUE(waitForValue(
+        "Array.prototype.map.call(document.querySelectorAll('#java-configuration-list .grow'),"
+        "function(e){return e.textContent;}).sort().join(',')",
+        "Latest release,Latest snapshot"));
     snapshot("java-launcher-configurations");
 }
 

@@ -157,8 +157,18 @@
     return Vantor.model('configurationData').profiles || {};
   }
 
+  // The launcher's own configurations come without a name: they are named
+  // after the kind of version they follow.
+  var CONFIGURATION_TYPE_NAMES = {'latest-release': 'Latest release', 'latest-snapshot': 'Latest snapshot'};
+
+  function configurationName(id, configuration) {
+    return configuration.name || CONFIGURATION_TYPE_NAMES[configuration.type] || id;
+  }
+
   function configurationLabel(id, configuration) {
-    return (configuration.name || id) + (configuration.lastVersionId ? ' (' + configuration.lastVersionId + ')' : '');
+    var version = configuration.lastVersionId;
+    var shown = version && version !== configuration.type ? ' (' + version + ')' : '';
+    return configurationName(id, configuration) + shown;
   }
 
   function buildPlay(root) {
@@ -172,7 +182,7 @@
       Vantor.remember('java.lastConfiguration', select.value);
       Vantor.notice(notice, 'info', 'Preparing the game...');
       Vantor.call('downloadConfiguration', select.value, true).then(function () {
-        Vantor.notice(notice, 'success', 'The game is installed.');
+        Vantor.notice(notice, 'success', 'The game has started.');
       }, function (error) { Vantor.showError(notice, error); });
     }, {'class': 'primary'});
     var install = button('java-install', 'Install only', function () {
@@ -272,7 +282,7 @@
     function fill(id) {
       editing = id;
       var configuration = id ? configurationsById()[id] || {} : {};
-      title.textContent = id ? 'Change "' + (configuration.name || id) + '"' : 'New configuration';
+      title.textContent = id ? 'Change "' + configurationName(id, configuration) + '"' : 'New configuration';
       inputs.name.value = configuration.name || '';
       inputs.lastVersionId.value = configuration.lastVersionId || '';
       inputs.gameDir.value = configuration.gameDir || '';

@@ -18,8 +18,7 @@
 
 #include "common/src/utils/logging/Log.h"
 #include "launcher/core/game/process/PlatformProcess.h"
-
-extern char** environ;
+#include "launcher/core/game/process/SpawnSetup_Posix.h"
 
 // What the wait thread shares with its process object. Kept apart so that the
 // thread never touches the object after the close callback has run.
@@ -69,57 +68,7 @@ std::uint32_t exitCodeOf(const siginfo_t& info) {
     return 128u + static_cast<std::uint32_t>(info.si_status);
 }
 
-// posix_spawn's file actions and attributes, released on every path.
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    // The child starts with default signal handling and nothing blocked, in the
-    // given folder, and with no descriptor above the standard three.
-    int prepare(const std::string& workingDirectory, short extraFlags) {
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        int rc = posix_spawnattr_setsigmask(&attributes, &none);
-        if (rc == 0) {
-            rc = posix_spawnattr_setsigdefault(&attributes, &all);
-        }
-        if (rc == 0) {
-            rc = posix_spawnattr_setflags(
-                &attributes,
-                static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extraFlags));
-        }
-        if (rc == 0 && !workingDirectory.empty()) {
-            rc = posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-        }
-        return rc;
-    }
-
-    int closeTheRest() { return posix_spawn_file_actions_addclosefrom_np(&actions, 3); }
-
-    int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& arguments) {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        return posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
+using vantor::process::SpawnSetup;
 
 void watchExit(std::shared_ptr<PosixProcess::ExitWatch> watch);
 

@@ -17,61 +17,17 @@
 #include "launcher/core/controller/TaskRunner.h"
 #include "launcher/core/model/ControllerParams.h"
 #include "launcher/core/model/ControllerResults.h"
+#include "tests/support/controller/SampleOperations.h"
 
 namespace bridge_test {
 
 using controller::MethodResult;
 
-struct Operations {
-    std::atomic<int> calls{0};
-    std::promise<MethodResult<controller::BoolResult>> held;
-
-    MethodResult<IdParams> echo(const KeyValueParams& params) {
-        ++calls;
-        IdParams result;
-        result.id = params.key + "=" + params.value;
-        return MethodResult<IdParams>::success(result);
-    }
-    MethodResult<void> refuse(const KeyParams& params) {
-        ++calls;
-        return MethodResult<void>::failure("refused " + params.key);
-    }
-    MethodResult<void> poke() {
-        ++calls;
-        return MethodResult<void>::success();
-    }
-    MethodResult<void> explode() { throw std::runtime_error("table on fire"); }
-    std::future<MethodResult<controller::BoolResult>> later(const NumericIdParams& params) {
-        ++calls;
-        controller::BoolResult value;
-        value.value = params.id > 2;
-        return controller::readyResult(MethodResult<controller::BoolResult>::success(value));
-    }
-    std::future<MethodResult<void>> laterNothing() {
-        return controller::readyResult(MethodResult<void>::success());
-    }
-    std::future<MethodResult<controller::BoolResult>> laterThrows() {
-        std::promise<MethodResult<controller::BoolResult>> promise;
-        promise.set_exception(std::make_exception_ptr(std::runtime_error("disk gone")));
-        return promise.get_future();
-    }
-    std::future<MethodResult<controller::BoolResult>> heldOpen() { return held.get_future(); }
-};
-
 struct Table {
-    Operations owner;
+    test_support::SampleOperations owner;
     controller::TaskRunner tasks{"bridge_test"};
     controller::MethodTable table;
-    Table() {
-        controller::bindMethod(table, "echo", owner, &Operations::echo, tasks);
-        controller::bindMethod(table, "refuse", owner, &Operations::refuse, tasks);
-        controller::bindMethod(table, "poke", owner, &Operations::poke, tasks);
-        controller::bindMethod(table, "explode", owner, &Operations::explode, tasks);
-        controller::bindMethod(table, "later", owner, &Operations::later, tasks);
-        controller::bindMethod(table, "laterNothing", owner, &Operations::laterNothing, tasks);
-        controller::bindMethod(table, "laterThrows", owner, &Operations::laterThrows, tasks);
-        controller::bindMethod(table, "heldOpen", owner, &Operations::heldOpen, tasks);
-    }
+    Table() { test_support::bindSampleOperations(table, owner, tasks); }
 };
 
 class RecordingFrame final : public CefFrame {

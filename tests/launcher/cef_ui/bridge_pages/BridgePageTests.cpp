@@ -18,51 +18,30 @@
 #include "launcher/core/utils/ModelDataStore.h"
 #include "tests/launcher/cef_ui/bridge_pages/SanitizedWebProcesses.h"
 #include "tests/launcher/cef_ui/shell/ShellFixture.h"
+#include "tests/support/controller/SampleOperations.h"
 
 namespace bridge_page_test {
 namespace {
 
 using controller::MethodResult;
 
-struct Operations {
-    MethodResult<IdParams> echo(const KeyValueParams& params) {
-        IdParams result;
-        result.id = params.key + "=" + params.value;
-        return MethodResult<IdParams>::success(result);
-    }
-    MethodResult<void> refuse(const KeyParams& params) {
-        return MethodResult<void>::failure("refused " + params.key);
-    }
-    MethodResult<void> poke() { return MethodResult<void>::success(); }
-    // Writes a page model's store, then answers.
+// Beside the shared operations, one that writes a page model's store, then answers.
+struct VersionsWriter {
     MethodResult<void> addChannel(const KeyParams& params) {
         ModelDataStore<model::Versions>::Accessor versions;
         versions.write().availableChannels.push_back(params.key);
         return MethodResult<void>::success();
     }
-    std::future<MethodResult<controller::BoolResult>> later(const NumericIdParams& params) {
-        controller::BoolResult value;
-        value.value = params.id > 2;
-        return controller::readyResult(MethodResult<controller::BoolResult>::success(value));
-    }
-    std::future<MethodResult<controller::BoolResult>> laterThrows() {
-        std::promise<MethodResult<controller::BoolResult>> promise;
-        promise.set_exception(std::make_exception_ptr(std::runtime_error("disk gone")));
-        return promise.get_future();
-    }
 };
 
 struct Table {
-    Operations owner;
+    test_support::SampleOperations owner;
+    VersionsWriter writer;
     controller::TaskRunner tasks{"page_test"};
     controller::MethodTable table;
     Table() {
-        controller::bindMethod(table, "echo", owner, &Operations::echo, tasks);
-        controller::bindMethod(table, "refuse", owner, &Operations::refuse, tasks);
-        controller::bindMethod(table, "poke", owner, &Operations::poke, tasks);
-        controller::bindMethod(table, "addChannel", owner, &Operations::addChannel, tasks);
-        controller::bindMethod(table, "later", owner, &Operations::later, tasks);
-        controller::bindMethod(table, "laterThrows", owner, &Operations::laterThrows, tasks);
+        test_support::bindSampleOperations(table, owner, tasks);
+        controller::bindMethod(table, "addChannel", writer, &VersionsWriter::addChannel, tasks);
     }
 };
 

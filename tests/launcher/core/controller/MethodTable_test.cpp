@@ -6,6 +6,7 @@
 #include "launcher/core/controller/TaskRunner.h"
 #include "launcher/core/model/ControllerParams.h"
 #include "launcher/core/model/ControllerResults.h"
+#include "tests/support/controller/SampleOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -17,62 +18,15 @@ namespace {
 
 using controller::MethodResult;
 
-struct Adder {
-    int calls = 0;
-    std::promise<MethodResult<controller::BoolResult>> held;
-
-    MethodResult<IdParams> echo(const KeyValueParams& params) {
-        ++calls;
-        IdParams result;
-        result.id = params.key + "=" + params.value;
-        return MethodResult<IdParams>::success(result);
-    }
-    MethodResult<void> refuse(const KeyParams& params) {
-        ++calls;
-        return MethodResult<void>::failure("refused " + params.key);
-    }
-    MethodResult<void> poke() {
-        ++calls;
-        return MethodResult<void>::success();
-    }
-    std::future<MethodResult<controller::BoolResult>> later(const NumericIdParams& params) {
-        controller::BoolResult value;
-        value.value = params.id > 2;
-        return controller::readyResult(MethodResult<controller::BoolResult>::success(value));
-    }
-    std::future<MethodResult<controller::BoolResult>> laterFails() {
-        return controller::readyResult(
-            MethodResult<controller::BoolResult>::failure("Failed to install product"));
-    }
-    std::future<MethodResult<void>> laterNothing() {
-        return controller::readyResult(MethodResult<void>::success());
-    }
-    std::future<MethodResult<controller::BoolResult>> laterThrows() {
-        std::promise<MethodResult<controller::BoolResult>> promise;
-        promise.set_exception(std::make_exception_ptr(std::runtime_error("disk gone")));
-        return promise.get_future();
-    }
-    std::future<MethodResult<controller::BoolResult>> heldOpen() { return held.get_future(); }
-};
-
 class MethodTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        controller::bindMethod(table, "echo", owner, &Adder::echo, tasks);
-        controller::bindMethod(table, "refuse", owner, &Adder::refuse, tasks);
-        controller::bindMethod(table, "poke", owner, &Adder::poke, tasks);
-        controller::bindMethod(table, "later", owner, &Adder::later, tasks);
-        controller::bindMethod(table, "laterFails", owner, &Adder::laterFails, tasks);
-        controller::bindMethod(table, "laterNothing", owner, &Adder::laterNothing, tasks);
-        controller::bindMethod(table, "laterThrows", owner, &Adder::laterThrows, tasks);
-        controller::bindMethod(table, "heldOpen", owner, &Adder::heldOpen, tasks);
-    }
+    void SetUp() override { test_support::bindSampleOperations(table, owner, tasks); }
 
     MethodResult<std::string> call(const std::string& name, const std::string& parameters) {
         return controller::callMethodJson(table, name, parameters, tasks).get();
     }
 
-    Adder owner;
+    test_support::SampleOperations owner;
     controller::TaskRunner tasks{"table_test"};
     controller::MethodTable table;
 };
@@ -104,8 +58,9 @@ TEST_F(MethodTableTest, EntriesDescribeTheirShapes) {
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_LT(std::find(names.begin(), names.end(), "later"),
               std::find(names.begin(), names.end(), "laterFails"));
-    EXPECT_THROW(controller::bindMethod(table, "poke", owner, &Adder::poke, tasks),
-                 std::logic_error);
+    EXPECT_THROW(
+        controller::bindMethod(table, "poke", owner, &test_support::SampleOperations::poke, tasks),
+        std::logic_error);
 }
 
 TEST_F(MethodTableTest, SynchronousResultsAndFailures) {

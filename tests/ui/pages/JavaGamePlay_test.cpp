@@ -1,0 +1,92 @@
+// The Java test game installed and played to its end through the Java game's
+// page, as a person does it: sign in, pick the launch configuration, press
+// Play, watch the game's state until it has ended.
+#include "tests/ui/pages/PageFixture.h"
+
+#include <gmock/gmock.h>
+
+#include "launcher/core/controller/LauncherType.h"
+
+namespace page_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+// The state shown for the newest game, and every state the page showed for
+// it since the script was installed (kept in the page, read back at the end).
+const char* kRecordStates =
+    "(function(){window.shownStates = [];"
+    "window.addEventListener('coreEvent.gameInstances', function () {"
+    "  var s = document.querySelector('#java-instances [data-state]');"
+    "  if (s && window.shownStates[window.shownStates.length - 1] !== s.dataset.state) {"
+    "    window.shownStates.push(s.dataset.state);"
+    "  }"
+    "}); return 'recording';})()";
+const char* kShownState =
+    "(function(){var s=document.querySelector('#java-instances [data-state]');"
+    "return s?s.dataset.state:'none';})()";
+
+std::vector<std::string> splitStates(const std::string& text) {
+    std::vector<std::string> states;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        const auto end = text.find(',', start);
+        states.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return states;
+}
+
+TEST_F(PageTest, TheJavaTestGameIsInstalledAndPlayedToItsEndThroughThePage) {
+    startLauncher(controller::launcherTypeJava);
+    ASSERT_TRUE(waitForValue("document.body.dataset.ready || ''", "java-launcher"));
+    ASSERT_TRUE(waitForValue("typeof TVLauncher", "object"));
+    ASSERT_TRUE(signInToTheJavaGame());
+
+    // The published version reaches the versions list, not yet installed.
+    click("#java-versions-tab-button");
+    ASSERT_TRUE(waitForValue(
+        "document.querySelectorAll('#java-version-rows [data-version]').length > 0", "true"));
+    EXPECT_THAT(text("#java-version-rows [data-version]"), HasSubstr("latest release"));
+    snapshot("java-versions");
+
+    // Without this the main window closes once the game runs.
+    click("#java-settings-tab-button");
+    click("#java-setting-keepLauncherOpen");
+    ASSERT_TRUE(
+        waitForValue("document.querySelector('#java-settings-notice').textContent", "Saved."));
+    ASSERT_TRUE(
+        waitForValue("document.querySelector('#java-setting-keepLauncherOpen').checked", "true"));
+
+    click("#java-play-tab-button");
+    ASSERT_TRUE(waitForValue(
+        "Array.prototype.some.call(document.querySelectorAll('#java-play-configuration option'),"
+        "function(o){return o.textContent.indexOf('Latest release')===0;})",
+        "true"));
+    choose("#java-play-configuration", "Latest release");
+    ASSERT_EQ(evaluate(kRecordStates), "recording");
+    click("#java-play");
+
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::string state = evaluate(kShownState);
+            return state == "Running" || state == "Ended";
+        },
+        "the game runs"));
+    evaluate("document.querySelector('#java-play-tab').scrollIntoView(), 'shown'");
+    snapshot("java-game-running");
+    ASSERT_TRUE(waitForValue(kShownState, "Ended"));
+    snapshot("java-game-ended");
+
+    const auto shown = splitStates(evaluate("window.shownStates.join(',')"));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_THAT(shown, Contains("Running"));
+    EXPECT_EQ(shown.back(), "Ended");
+    EXPECT_EQ(text("#java-play-notice"), "The game has started.");
+    EXPECT_EQ(evaluate("document.querySelectorAll('#java-instances .error-text').length"), "0");
+    EXPECT_EQ(evaluate("document.querySelectorAll('#java-instances .crash').length"), "0");
+}
+
+}  // namespace
+}  // namespace page_test
