@@ -35,6 +35,18 @@ controller::ControllerServiceSettings serviceSettingsFromEnvironment(
         LOG_INFO(startup) << "Legacy authentication at " << *authentication;
         settings.accounts.authenticationBaseUrl = *authentication;
     }
+    if (auto identity = environment("VANTOR_IDENTITY_URL")) {
+        LOG_INFO(startup) << "Xbox sign-in at " << *identity;
+        settings.identity.xal.identityServiceAddress = *identity;
+    }
+    if (auto services = environment("VANTOR_SERVICES_API_URL")) {
+        LOG_INFO(startup) << "Services API at " << *services;
+        settings.identity.services.productionBaseAddress = *services;
+    }
+    if (auto products = environment("VANTOR_PRODUCTS_URL")) {
+        LOG_INFO(startup) << "Second game's products from " << *products;
+        settings.products.productsUrl = *products;
+    }
     return settings;
 }
 

@@ -121,8 +121,6 @@ void LauncherController::createJavaGroup(const ControllerServiceSettings& servic
 void LauncherController::createQuellmarGroup(const ControllerServiceSettings& services) {
     settingsManager_ = std::make_unique<SettingsManager>(*filesystem_, eventThread_, workDirectory_,
                                                          services.quellmarSettings);
-    // The product manager is made with this selection and the product table
-    // {"quellmar": ["windows"]}.
     ProductReleaseSelection selection;
     {
         ModelDataStore<model::tarvelund_quellmar::LauncherSettings>::Accessor settings;
@@ -133,6 +131,9 @@ void LauncherController::createQuellmarGroup(const ControllerServiceSettings& se
         }
     }
     productReleaseSelection_ = selection;
+    productManager_ = std::make_unique<tarvelund_quellmar::ProductManager>(
+        filesystem_, workDirectory_, netQueue_, selection.bucket, selection.strategy,
+        tarvelund_quellmar::ProductManager::builtInProducts(), services.products);
 }
 
 void LauncherController::setGameLaunchHook(GameLaunchHook hook) {
@@ -172,9 +173,9 @@ void LauncherController::onUiInitialized() {
     if (!servesQuellmar(launcherType_)) {
         return;
     }
-    // The product manager takes the second game's start-up task here once it
-    // is built; until then there is nothing to start.
-    LOG_WARNING(product) << "No product manager: the second game's start-up is skipped";
+    // The product manager refreshes its products on its own from the start:
+    // all the second game needs now is that the pages see them.
+    LOG_INFO(product) << "Second game's pages are up";
 }
 
 }  // namespace controller

@@ -28,6 +28,7 @@
 #include "launcher/core/controller/MethodResult.h"
 #include "launcher/core/controller/MethodTable.h"
 #include "launcher/core/controller/PreferencesManager.h"
+#include "launcher/core/controller/ProductManager.h"
 #include "launcher/core/controller/SettingsManager.h"
 #include "launcher/core/controller/SkinManager.h"
 #include "launcher/core/controller/TaskRunner.h"
@@ -75,6 +76,8 @@ struct ControllerServiceSettings {
     SettingsManagerSettings quellmarSettings;
     // Where the Xbox sign-in and the services API are.
     UserIdentitySettings identity;
+    // Where the second game's product manifests are.
+    tarvelund_quellmar::ProductSources products;
     // Quiet time after the pages' last state change before it is written.
     std::chrono::steady_clock::duration interfaceStateSaveDelay = std::chrono::seconds(5);
 };
@@ -146,6 +149,8 @@ public:
     const std::optional<ProductReleaseSelection>& productReleaseSelection() const {
         return productReleaseSelection_;
     }
+    // The second game's products (types 1 and 2).
+    tarvelund_quellmar::ProductManager* productManager() { return productManager_.get(); }
 
     // How long teardown waits for tasks in flight before it says so.
     void setTeardownBound(std::chrono::milliseconds bound) { teardownBound_ = bound; }
@@ -219,6 +224,13 @@ private:
     // Whether the executable found is there.
     bool quellmarLauncherIsInstalled(const std::optional<vantor::filesystem::path>& executable);
 
+    // Nothing when there is no product manager, no such product or the
+    // product refused the request.
+    std::optional<tarvelund_quellmar::ProductInstance::Completion> requestProductState(
+        const std::string& productId, model::ProductState requested);
+    // The product whose game instance owns the download entry.
+    std::optional<std::string> lookupProductForDownload(const std::string& downloadEntryId);
+
     // Legacy accounts. Every account task runs under accountMutex_; a call of
     // an asynchronous account operation chains its task after the previous
     // call's, never waiting for it on the calling thread. No model store is
@@ -276,6 +288,7 @@ private:
     std::future<void> startupUserCheck_;
     std::unique_ptr<SettingsManager> settingsManager_;
     std::optional<ProductReleaseSelection> productReleaseSelection_;
+    std::unique_ptr<tarvelund_quellmar::ProductManager> productManager_;
     XalWebViewFactoryHook xalWebViewFactoryHook_;
     UserIdentitySettings identitySettings_;
     std::shared_ptr<UserIdentity> userIdentity_;

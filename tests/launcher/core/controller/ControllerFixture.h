@@ -52,6 +52,7 @@ protected:
         // No test reaches past the loopback service: unrouted paths answer 404.
         settings.accounts.authenticationBaseUrl = service.httpsUrl("/auth");
         settings.accounts.accountApiBaseUrl = service.httpsUrl("/api");
+        settings.products.productsUrl = service.httpsUrl("/v1/products");
         return settings;
     }
 

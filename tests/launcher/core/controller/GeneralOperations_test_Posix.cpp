@@ -291,9 +291,12 @@ TEST_F(GeneralOperationsTest, TheSecondGameLauncherKeepsItsSettingsFile) {
     EXPECT_FALSE(std::filesystem::exists(workFolder_ / "launcher_settings.json"));
     makeController(controller::launcherTypeQuellmar, true);
     ASSERT_NE(controller->settingsManager(), nullptr);
-    const std::string text = readFile(workFolder_ / "launcher_settings.json");
-    EXPECT_NE(text.find("\"deviceId\" : "), std::string::npos) << text;
+    EXPECT_NE(readFile(workFolder_ / "launcher_settings.json").find("\"deviceId\" : "),
+              std::string::npos);
+    // The product library folder the product manager chose is saved at teardown.
     controller.reset();
+    const std::string text = readFile(workFolder_ / "launcher_settings.json");
+    EXPECT_EQ(text.find("\"productLibraryDir\" : \"\""), std::string::npos) << text;
     // Read back as it was written: nothing changes, nothing is written again.
     makeController(controller::launcherTypeQuellmar, true);
     EXPECT_EQ(readFile(workFolder_ / "launcher_settings.json"), text);

@@ -102,22 +102,8 @@ TEST_F(ControllerTableTest, MethodsTheLauncherLacksAreAnsweredClearly) {
     EXPECT_EQ(*login.error(), "Method 'login' is not offered by this launcher");
 }
 
-TEST_F(ControllerTableTest, OperationsNotInThisBuildFailWithTheirName) {
+TEST_F(ControllerTableTest, BadParametersAreCaughtBeforeTheOperation) {
     makeController(controller::launcherTypeUnified, true);
-    struct Case {
-        const char* name;
-        const char* parameters;
-    };
-    const Case cases[] = {
-        {"installProduct", R"({"productId": "quellmar"})"},  // asynchronous without a result
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto answer = call(c.name, c.parameters);
-        ASSERT_TRUE(answer.failed());
-        EXPECT_EQ(*answer.error(), std::string(c.name) + " is not available in this build");
-    }
-    // Bad parameters are still caught before the operation.
     auto bad = call("setLocale", "{not json");
     ASSERT_TRUE(bad.failed());
     EXPECT_EQ(bad.error()->rfind("Failed to parse parameters to run method 'setLocale'", 0), 0u);
@@ -184,6 +170,7 @@ TEST_F(ControllerTableTest, AChildProcessControllerBuildsNoServicesAndTouchesNoF
     EXPECT_FALSE(controller->eventThread().running());
     EXPECT_EQ(controller->gameVersionManager(), nullptr);
     EXPECT_FALSE(controller->productReleaseSelection().has_value());
+    EXPECT_EQ(controller->productManager(), nullptr);
     EXPECT_EQ(filesInWorkFolder(), 0u);
     ModelDataStore<model::Constants>::Accessor constants;
     EXPECT_EQ(constants.read().defaultJVMArguments, "");
@@ -210,6 +197,7 @@ TEST_F(ControllerTableTest, TheActiveControllerBuildsItsGroupsAndConstants) {
         EXPECT_EQ(controller->gameVersionManager() != nullptr, c.javaGroup);
         EXPECT_EQ(controller->javaGameController() != nullptr, c.javaGroup);
         EXPECT_EQ(controller->productReleaseSelection().has_value(), c.quellmarGroup);
+        EXPECT_EQ(controller->productManager() != nullptr, c.quellmarGroup);
         ModelDataStore<model::Constants>::Accessor constants;
         EXPECT_EQ(constants.read().defaultGameDirectory, workDirectory.nativeString());
         EXPECT_EQ(constants.read().defaultJavaExecutable, "/opt/jre/bin/java");

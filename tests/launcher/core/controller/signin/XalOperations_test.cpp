@@ -76,6 +76,8 @@ protected:
         settings.identity.xal.netQueue.caBundlePath = identity.caBundlePath();
         settings.identity.services.productionBaseAddress = services.address();
         settings.identity.servicesRelyingParty = "https://services.vantor.example/";
+        // No product manifest there either: the product list stays empty.
+        settings.products.productsUrl = "https://127.0.0.1:9/v1/products";
         controllerObject = std::make_shared<controller::LauncherController>(
             &vantor::filesystem::default_filesystem(),
             vantor::filesystem::path::from_native(folder.string()), std::nullopt, std::nullopt,
@@ -101,9 +103,10 @@ protected:
         ASSERT_TRUE(context.expired()) << "the XAL context outlived the controller";
     }
 
-    controller::MethodResult<std::string> call(const std::string& name) {
+    controller::MethodResult<std::string> call(const std::string& name,
+                                               const std::string& parameters = "{}") {
         auto answer = controller::callMethodJson(
-            controllerObject->methodTable(), name, "{}", controllerObject->tasks(),
+            controllerObject->methodTable(), name, parameters, controllerObject->tasks(),
             controller::LauncherController::isKnownMethod(name));
         EXPECT_EQ(answer.wait_for(kLimit), std::future_status::ready) << name;
         return answer.get();
@@ -219,6 +222,27 @@ TEST_F(XalOperationsTest, OnlyTheSecondGameLaunchersSignInAtStart) {
     auto nobody = call("getInitialXalUserData");
     ASSERT_FALSE(nobody.failed()) << *nobody.error();
     EXPECT_EQ(*nobody.value(), "{}");
+}
+
+TEST_F(XalOperationsTest, ALaunchRequestThatIsTakenSendsOneLaunchEvent) {
+    makeController();
+    const std::string unknown = R"({"productId": "nothing"})";
+    const std::string quellmar = R"({"productId": "quellmar"})";
+    EXPECT_EQ(call("launchProduct", unknown).error(), "Failed to launch product");
+    expectTheAccount(call("xalSignIn"));
+    ASSERT_TRUE(services.waitForEvents(1));
+    EXPECT_EQ(call("launchProduct", unknown).error(), "Failed to launch product");
+
+    // Not installed: the launch is taken (and fails later), the event goes at once.
+    call("launchProduct", quellmar);
+    ASSERT_TRUE(services.waitForEvents(2));
+    const auto bodies = services.eventBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    const Json::Value event = parse(bodies[1])["events"][0];
+    EXPECT_EQ(event["name"], "launched_product");
+    EXPECT_EQ(event["data"]["product_id"], "quellmar");
+    EXPECT_EQ(event["data"]["product_version"], "");
+    EXPECT_EQ(event["data"]["product_channel"], "release");
 }
 
 }  // namespace
