@@ -59,6 +59,18 @@ public:
     // The heaviest queued item, waiting while the queue is empty and open;
     // nullopt once it is empty and closed.
     std::optional<Item> take() {
+        std::vector<Item> one;
+        if (!takeSome(one, 1, 0)) {
+            return std::nullopt;
+        }
+        return std::move(one.front());
+    }
+
+    // Appends the heaviest queued items to `out`, heaviest first: at least
+    // one, then more while fewer than maxItems are taken and their weight
+    // stays below maxWeight, so that a consumer of light items takes the lock
+    // once for several. Waits like take(); false once empty and closed.
+    bool takeSome(std::vector<Item>& out, std::size_t maxItems, std::uint64_t maxWeight) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (order_.empty() && !closed_) {
             ++waiting_;
@@ -66,12 +78,18 @@ public:
             --waiting_;
         }
         if (order_.empty()) {
-            return std::nullopt;
+            return false;
         }
-        std::optional<Item> item(std::move(slots_[order_.top().index - dropped_]));
-        order_.pop();
+        std::size_t count = 0;
+        std::uint64_t weight = 0;
+        do {
+            weight += order_.top().weight;
+            out.push_back(std::move(slots_[order_.top().index - dropped_]));
+            order_.pop();
+            ++count;
+        } while (!order_.empty() && count < maxItems && weight + order_.top().weight <= maxWeight);
         dropTakenSlots();
-        return item;
+        return true;
     }
 
 private:

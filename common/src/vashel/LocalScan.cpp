@@ -88,22 +88,24 @@ public:
 private:
     // On a worker: hashes queued files until the queue is closed and empty.
     // The cache has just been asked by the walk, so the worker goes straight
-    // to the file; it hands the digests to the cache in batches, so that the
-    // workers do not meet at the cache's lock for every file.
+    // to the files. Small files are taken several at once and the digests are
+    // handed to the cache when the worker ends, so that neither the workers
+    // nor the walk's lookups keep meeting at a lock.
     std::vector<HashResult> hashQueued() {
         std::vector<HashResult> done;
         std::vector<Sha1Cacher::Computed> computed;
-        while (std::optional<PendingFile> file = queue_.take()) {
-            std::optional<std::string> sha1 = sha1_of_file(fs_, file->full);
-            if (!sha1) {
-                std::cerr << "could not read " << file->full << " to hash it\n" << std::flush;
+        std::vector<PendingFile> taken;
+        while (queue_.takeSome(taken, kTakeFiles, kTakeBytes)) {
+            for (PendingFile& file : taken) {
+                std::optional<std::string> sha1 = sha1_of_file(fs_, file.full);
+                if (!sha1) {
+                    std::cerr << "could not read " << file.full << " to hash it\n" << std::flush;
+                }
+                done.emplace_back(std::move(file.relative), file_entry{sha1.value_or(std::string()),
+                                                                       file.executable, file.size});
+                computed.push_back({std::move(file.cacheKey), std::move(sha1), file.lastWriteTime});
             }
-            done.emplace_back(std::move(file->relative), file_entry{sha1.value_or(std::string()),
-                                                                    file->executable, file->size});
-            computed.push_back({std::move(file->cacheKey), std::move(sha1), file->lastWriteTime});
-            if (computed.size() >= kBatchFiles) {
-                cache_.remember(computed);
-            }
+            taken.clear();
         }
         cache_.remember(computed);
         return done;
@@ -111,6 +113,8 @@ private:
 
     static constexpr std::size_t kBatchFiles = 32;
     static constexpr std::uint64_t kBatchBytes = 4 << 20;
+    static constexpr std::size_t kTakeFiles = 8;
+    static constexpr std::uint64_t kTakeBytes = 1 << 20;
 
     vantor::filesystem::base_filesystem& fs_;
     Sha1Cacher& cache_;

@@ -28,16 +28,50 @@ TEST(LargestFirstQueue, HandsOutTheHeaviestQueuedItemFirst) {
     EXPECT_EQ(queue.take(), std::nullopt);
 }
 
+TEST(LargestFirstQueue, SeveralLightItemsAreTakenAtOnceAndAHeavyOneAlone) {
+    struct Case {
+        std::size_t maxItems;
+        std::uint64_t maxWeight;
+        std::vector<std::vector<std::string>> takes;
+    };
+    const std::vector<Case> cases = {
+        {8, 100, {{"heavy"}, {"b", "c", "d"}}},
+        {2, 100, {{"heavy"}, {"b", "c"}, {"d"}}},
+        {8, 1000, {{"heavy", "b", "c", "d"}}},
+        {8, 0, {{"heavy"}, {"b"}, {"c"}, {"d"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxItems);
+        Queue queue;
+        std::vector<Queue::Weighted> batch = {{10, "c"}, {500, "heavy"}, {5, "d"}, {20, "b"}};
+        queue.add(batch);
+        queue.close();
+        std::vector<std::vector<std::string>> takes;
+        std::vector<std::string> taken;
+        while (queue.takeSome(taken, c.maxItems, c.maxWeight)) {
+            takes.push_back(taken);
+            taken.clear();
+        }
+        EXPECT_EQ(takes, c.takes);
+    }
+}
+
 TEST(LargestFirstQueue, EveryItemReachesExactlyOneConsumer) {
     Queue queue;
     std::mutex lock;
     std::vector<std::string> taken;
     std::vector<std::thread> consumers;
     for (int i = 0; i < 8; ++i) {
-        consumers.emplace_back([&] {
+        // Half the consumers take one at a time, half several.
+        consumers.emplace_back([&, several = i % 2 == 0] {
             std::vector<std::string> mine;
-            while (std::optional<std::string> item = queue.take()) {
-                mine.push_back(std::move(*item));
+            if (several) {
+                while (queue.takeSome(mine, 4, 150)) {
+                }
+            } else {
+                while (std::optional<std::string> item = queue.take()) {
+                    mine.push_back(std::move(*item));
+                }
             }
             const std::lock_guard<std::mutex> guard(lock);
             taken.insert(taken.end(), mine.begin(), mine.end());
