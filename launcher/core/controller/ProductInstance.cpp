@@ -239,8 +239,15 @@ void ProductInstance::runPass() {
             switch (result.outcome) {
                 case InstallOutcome::Finished:
                     setInstaller(nullptr);
-                    next = mCancelRequested.exchange(false) ? ProductState::Idle
-                                                            : ProductState::UpdateProductInfo;
+                    next = ProductState::UpdateProductInfo;
+                    if (mCancelRequested.exchange(false)) {
+                        // The cancel left InstallProduct requested to keep the
+                        // installer running until it had cleaned up; taken now,
+                        // that request would start the installation again.
+                        ProductState leftOver = ProductState::InstallProduct;
+                        mRequestedState.compare_exchange_strong(leftOver, ProductState::NoAction);
+                        next = ProductState::Idle;
+                    }
                     removeGameInstance(mProductId);
                     completeInstallerRequests(true);
                     break;

@@ -88,8 +88,9 @@ TEST_F(ProductInstallTest, PauseAndResumeContinueFromThePartialFiles) {
     publish("1.0", files);
     const std::string firstRoute = "/files/" + vashel::sha1Hex(big);
     const std::string secondRoute = "/files/" + vashel::sha1Hex(big + big);
-    service_.serveTrickle(firstRoute, size, 8192, std::chrono::milliseconds(5));
-    service_.serveTrickle(secondRoute, 2 * size, 8192, std::chrono::milliseconds(5));
+    // Both stop after their first bytes until the resume, however slow the machine.
+    auto firstGate = service_.serveTrickleHeld(firstRoute, size, 8192, 65536);
+    auto secondGate = service_.serveTrickleHeld(secondRoute, 2 * size, 8192, 65536);
     startManager();
     auto installing = request(ProductState::InstallProduct);
     ASSERT_TRUE(installing);
@@ -111,6 +112,8 @@ TEST_F(ProductInstallTest, PauseAndResumeContinueFromThePartialFiles) {
     EXPECT_LT(firstPart, size);
     EXPECT_EQ(installing->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
 
+    firstGate->open();
+    secondGate->open();
     auto resumed = request(ProductState::ResumeInstall);
     ASSERT_TRUE(resumed);
     EXPECT_EQ(finish(*resumed), std::nullopt);
@@ -142,7 +145,7 @@ TEST_F(ProductInstallTest, ACancelRemovesTheStagingAndALaterInstallSucceeds) {
     files["big.bin"] = {big};
     publish("1.0", files);
     const std::string route = "/files/" + vashel::sha1Hex(big);
-    service_.serveTrickle(route, size, 16384, std::chrono::milliseconds(5));
+    service_.serveTrickleHeld(route, size, 16384, 65536);
     startManager();
     auto installing = request(ProductState::InstallProduct);
     ASSERT_TRUE(installing);
@@ -157,6 +160,7 @@ TEST_F(ProductInstallTest, ACancelRemovesTheStagingAndALaterInstallSucceeds) {
     EXPECT_FALSE(std::filesystem::exists(staging));
     EXPECT_TRUE(restsIdle());
     EXPECT_FALSE(gameInstance());
+    EXPECT_EQ(service_.requestCount(route), 1u) << "the cancelled installation started again";
 
     service_.serveBytes(route, big);
     EXPECT_EQ(run(ProductState::InstallProduct), std::nullopt);

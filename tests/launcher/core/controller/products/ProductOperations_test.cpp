@@ -260,11 +260,12 @@ TEST_F(ProductOperationsTest, InstallIntoTheChosenLibraryRepairLaunchAndRemove) 
 
 TEST_F(ProductOperationsTest, ADownloadInFlightIsPausedResumedAndCancelled) {
     const std::size_t size = 3000000;
-    const std::string big(size, 'b');
+    const std::string big(size, 't');
     publish("1.0",
             {{"quellmar.exe", {"#!/bin/sh\nexit 0\n", true, false, true}}, {"big.bin", {big}}});
     const std::string route = "/files/" + vashel::sha1Hex(big);
-    service_.serveTrickle(route, size, 16384, std::chrono::milliseconds(5));
+    // The download stays in flight after its first bytes until the end of the test.
+    service_.serveTrickleHeld(route, size, 16384, 65536);
     makeController();
     ASSERT_TRUE(instanceIdle());
 

@@ -93,8 +93,7 @@ TEST_F(ProductStateMachineTest, StoppingDuringAnInstallPausesItAndReturns) {
     const std::string big(4000000, 't');
     files["big.bin"] = {big};
     publish("1.0", files);
-    service_.serveTrickle("/files/" + vashel::sha1Hex(big), big.size(), 8192,
-                          std::chrono::milliseconds(5));
+    service_.serveTrickleHeld("/files/" + vashel::sha1Hex(big), big.size(), 8192, 65536);
     startManager();
     auto installing = request(ProductState::InstallProduct);
     ASSERT_TRUE(installing);
