@@ -83,4 +83,13 @@ void JavaGameSession::setShowMainWindowCallback(std::function<void()> callback) 
     games_->setGameCrashedCallback(std::move(callback));
 }
 
+void JavaGameSession::AttachLogConsumer(std::uint32_t instanceId,
+                                        std::shared_ptr<LogConsumer> consumer) {
+    games_->AttachLogConsumer(instanceId, std::move(consumer));
+}
+
+void JavaGameSession::DetachLogConsumer(const std::shared_ptr<LogConsumer>& consumer) {
+    games_->DetachLogConsumer(consumer);
+}
+
 }  // namespace client

@@ -31,6 +31,9 @@ public:
     bool isIdle() override;
     void setShutdownCheckCallback(std::function<void()> callback) override;
     void setShowMainWindowCallback(std::function<void()> callback) override;
+    void AttachLogConsumer(std::uint32_t instanceId,
+                           std::shared_ptr<LogConsumer> consumer) override;
+    void DetachLogConsumer(const std::shared_ptr<LogConsumer>& consumer) override;
 
     tarvelund_java::GameController& games() { return *games_; }
 

@@ -2,6 +2,7 @@
 
 #include "launcher/cef_ui/bridge/BrowserMessageHandler.h"
 #include "launcher/cef_ui/bridge/GtkFileDialogRunner.h"
+#include "launcher/cef_ui/bridge/LogWindowRegistrar.h"
 
 namespace bridge {
 
@@ -15,6 +16,7 @@ std::shared_ptr<client::BrowserBridge> createBrowserBridge(
     parts.fileDialogs = std::make_shared<GtkFileDialogRunner>();
     parts.sync = std::make_shared<BrowserSync>();
     parts.sync->start();
+    parts.registerLogListener = logWindowRegistrar();
     return std::make_shared<BrowserMessageHandler>(std::move(parts));
 }
 

@@ -4,20 +4,20 @@
 #include <thread>
 
 #include "common/src/utils/logging/Log.h"
+#include "launcher/cef_ui/shell/LogWindow.h"
+#include "launcher/cef_ui/shell/MainContext.h"
 #include "launcher/cef_ui/shell/MainMessageLoop.h"
 #include "launcher/cef_ui/shell/PlacementStore.h"
 #include "launcher/cef_ui/shell/RootWindowGtk.h"
 
 namespace client {
 
-// A log window's feed of its game's output; made when its page registers as
-// a log listener (the log window feed).
-class LogWindow {
-public:
-    virtual ~LogWindow() = default;
-};
-
 namespace {
+
+constexpr const char* kNoGameToAttach =
+    "Failed to AttachLogConsumer because we failed to GetGameController.";
+constexpr const char* kNoGameToDetach =
+    "Failed to DetachLogConsumer because we failed to GetJavaGameController.";
 
 bool onUiThread() {
     MainMessageLoop* loop = MainMessageLoop::Get();
@@ -150,6 +150,39 @@ RootWindowRef RootWindowManager::CreateXalLoginWindow(const std::string& address
     }
 }
 
+void RootWindowManager::RegisterGameInstanceLogListener(CefRefPtr<CefBrowser> browser,
+                                                        int listenerId) {
+    if (!onUiThreadOrPost(
+            [this, browser, listenerId] { RegisterGameInstanceLogListener(browser, listenerId); },
+            true)) {
+        return;
+    }
+    RootWindowRef window = browser ? FindWindowForBrowser(browser->GetIdentifier()) : nullptr;
+    GameSession* games = nullptr;
+    if (feedsJavaGames()) {
+        games = gameSession();
+        if (games == nullptr) {
+            LOG_BREADCRUMB(Error, startup) << kNoGameToAttach;
+            REPORT_EVENT(Error) << kNoGameToAttach;
+            return;
+        }
+    }
+    auto entry = logWindows_.find(window.get());
+    if (!window || entry == logWindows_.end()) {
+        return;
+    }
+    auto feed = std::make_shared<LogWindow>(browser, listenerId);
+    entry->second = feed;
+    if (games != nullptr) {
+        games->AttachLogConsumer(static_cast<std::uint32_t>(listenerId), feed);
+    }
+}
+
+GameSession* RootWindowManager::gameSession() {
+    MainContext* context = MainContext::Get();
+    return context != nullptr ? context->GetGameController() : nullptr;
+}
+
 RootWindowRef RootWindowManager::OpenRootWindow(const WindowPlacement& placement,
                                                 const std::string& address) {
     CefBrowserSettings settings;
@@ -216,6 +249,14 @@ void RootWindowManager::OnRootWindowDestroyed(RootWindow* window) {
     auto log = logWindows_.find(window);
     if (log != logWindows_.end()) {
         LOG_INFO(startup) << "A log window has been closed: " << window;
+        if (log->second && feedsJavaGames()) {
+            if (GameSession* games = gameSession()) {
+                games->DetachLogConsumer(log->second);
+            } else {
+                LOG_BREADCRUMB(Error, startup) << kNoGameToDetach;
+                REPORT_EVENT(Error) << kNoGameToDetach;
+            }
+        }
         logWindows_.erase(log);
     } else if (mainWindow_.get() == window) {
         LOG_INFO(startup) << "Main window has been closed: " << window;

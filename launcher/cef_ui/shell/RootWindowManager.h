@@ -19,6 +19,7 @@
 
 #include "launcher/cef_ui/layer/CefRequestContext.h"
 #include "launcher/cef_ui/shell/RootWindow.h"
+#include "launcher/cef_ui/shell/ShellController.h"
 
 namespace client {
 
@@ -37,6 +38,10 @@ public:
     // thread it waits for the UI thread; on the UI thread it opens the window
     // at once. Empty when the UI thread no longer runs tasks.
     RootWindowRef CreateXalLoginWindow(const std::string& address);
+    // A page asked for its game instance's log: when its browser is in a log
+    // window, that window's feed goes to the browser from now on (replacing
+    // an earlier one) and is handed to the Java game's session.
+    void RegisterGameInstanceLogListener(CefRefPtr<CefBrowser> browser, int listenerId);
 
     RootWindowRef FindWindowForBrowser(int browserIdentifier) const;
     RootWindowRef GetMainWindow() const { return mainWindow_; }
@@ -61,6 +66,9 @@ private:
 
     RootWindowRef OpenRootWindow(const WindowPlacement& placement, const std::string& address);
     void TrackWindow(RootWindowRef window);
+    // The main context's Java game session, when there is one.
+    static GameSession* gameSession();
+    bool feedsJavaGames() const { return launcherType_ == 0 || launcherType_ == 2; }
     // Runs `work` on the UI thread; elsewhere posts it, logging when asked.
     bool onUiThreadOrPost(std::function<void()> work, bool log);
 

@@ -18,6 +18,7 @@
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/path.h"
 #include "launcher/cef_ui/shell/BrowserBridge.h"
+#include "launcher/core/game/launch/LogConsumer.h"
 
 namespace client {
 
@@ -31,6 +32,12 @@ public:
     // again (any thread).
     virtual void setShutdownCheckCallback(std::function<void()> callback) = 0;
     virtual void setShowMainWindowCallback(std::function<void()> callback) = 0;
+    // Hands the consumer the log of the running instance from now on (an
+    // instance that does not run changes nothing); the detach takes it off
+    // every instance that holds it. UI thread.
+    virtual void AttachLogConsumer(std::uint32_t instanceId,
+                                   std::shared_ptr<LogConsumer> consumer) = 0;
+    virtual void DetachLogConsumer(const std::shared_ptr<LogConsumer>& consumer) = 0;
 };
 
 class ShellController {

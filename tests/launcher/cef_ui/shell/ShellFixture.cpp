@@ -47,6 +47,9 @@ vantor::filesystem::path TestShellController::workDirectory() const {
 
 std::unique_ptr<client::GameSession> TestShellController::createGameSession(
     vantor::filesystem::base_filesystem&) {
+    if (gameSessionFactory) {
+        return gameSessionFactory();
+    }
     struct Recording final : client::GameSession {
         TestShellController* owner;
         std::shared_ptr<std::atomic<bool>> idle;
@@ -57,6 +60,8 @@ std::unique_ptr<client::GameSession> TestShellController::createGameSession(
         void setShowMainWindowCallback(std::function<void()> callback) override {
             owner->gameShowMainWindow = std::move(callback);
         }
+        void AttachLogConsumer(std::uint32_t, std::shared_ptr<LogConsumer>) override {}
+        void DetachLogConsumer(const std::shared_ptr<LogConsumer>&) override {}
     };
     auto session = std::make_unique<Recording>();
     session->owner = this;

@@ -28,6 +28,8 @@ public:
     bool isIdle() override { return *idle_; }
     void setShutdownCheckCallback(std::function<void()> callback) override;
     void setShowMainWindowCallback(std::function<void()> callback) override;
+    void AttachLogConsumer(std::uint32_t, std::shared_ptr<LogConsumer>) override {}
+    void DetachLogConsumer(const std::shared_ptr<LogConsumer>&) override {}
 
 private:
     std::shared_ptr<std::atomic<bool>> idle_;
@@ -45,6 +47,9 @@ public:
     std::function<void()> gameShutdownCheck;
     std::function<void()> gameShowMainWindow;
     bool uiInitialized = false;
+    // Makes the Java game's session in place of the recording one, when a
+    // test gives it (it may give none).
+    std::function<std::unique_ptr<client::GameSession>()> gameSessionFactory;
     // Makes the page bridge, when a test gives one.
     std::function<std::shared_ptr<client::BrowserBridge>()> bridgeFactory;
 

@@ -18,66 +18,17 @@
 #include "launcher/core/game/parts/JavaGameLaunchParts.h"
 #include "launcher/core/game/parts/LaunchBridge.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
+#include "tests/fixtures/real_game/NativesOnlyStarter.h"
 #include "tests/launcher/core/game/callbacks/CallbacksTestSupport.h"
 
 namespace {
 
 using namespace tarvelund_java;
 using namespace callbacks_test;
+using game_test::NativesOnlyStarter;
+using game_test::StarterOptions;
 using model::GameInstanceState;
 using vantor::filesystem::path;
-
-struct StarterOptions {
-    bool log4j = false;
-    // When valid, readiness is reported only once it is ready, and `reported`
-    // is set after the report returned.
-    std::shared_future<void> reportWhen;
-    std::shared_ptr<std::promise<void>> reported;
-};
-
-// Prepares a natives folder on a thread of its own, then hands over the
-// created game process unstarted.
-class NativesOnlyStarter : public ClientStarter {
-public:
-    NativesOnlyStarter(std::shared_ptr<TarvelundInstance> instance,
-                       std::shared_ptr<GameCallbacks> callbacks, StarterOptions options)
-        : instance_(std::move(instance)), callbacks_(std::move(callbacks)), options_(options) {}
-
-    void Prepare() override {
-        std::thread([instance = instance_, callbacks = callbacks_, options = options_] {
-            auto natives = instance->workDirectory / "bin" / "0000-1111-2222-3333";
-            std::filesystem::create_directories(natives.native());
-            callbacks->addTempFolder(natives);
-            callbacks->addLogEntry(LogEntry(LogEntry::Level::Info, "Natives are ready"));
-            if (options.log4j) {
-                callbacks->enableLog4jParsing();
-            }
-            if (options.reportWhen.valid()) {
-                options.reportWhen.wait();
-            }
-            callbacks->onGameReady();
-            if (options.reported) {
-                options.reported->set_value();
-            }
-        }).detach();
-    }
-
-    std::future<Started> Start() override {
-        std::vector<std::string> arguments = instance_->jvmArguments;
-        arguments.insert(arguments.end(), instance_->gameArguments.begin(),
-                         instance_->gameArguments.end());
-        std::promise<Started> started;
-        started.set_value({callbacks_, Process::create(vantor::filesystem::default_filesystem(),
-                                                       instance_->gameDirectory,
-                                                       instance_->javaPath, arguments)});
-        return started.get_future();
-    }
-
-private:
-    std::shared_ptr<TarvelundInstance> instance_;
-    std::shared_ptr<GameCallbacks> callbacks_;
-    StarterOptions options_;
-};
 
 class RunningGameTest : public ::testing::Test {
 protected:
@@ -110,21 +61,7 @@ protected:
     // Launches the test game and attaches the consumer as soon as the game is
     // prepared (the log window opening).
     std::uint32_t launch(std::vector<std::string> gameArguments) {
-        model::tarvelund_java::JavaLaunchConfiguration launch;
-        launch.id = "1.20-test";
-        launch.mainClass = "TestGame";
-        model::tarvelund_java::ArgumentEntry jvm;
-        jvm.value = {"-Xmx64m", "-jar", TEST_GAME_JAR};
-        model::tarvelund_java::ArgumentEntry game;
-        game.value = std::move(gameArguments);
-        launch.arguments.jvm = {jvm};
-        launch.arguments.game = {game};
-        controller->launchGame({}, launch, {});
-        std::uint32_t id = 0;
-        {
-            ModelDataStore<model::GameInstances>::Accessor instances;
-            id = instances.read().instances.back().id;
-        }
+        auto id = game_test::launchTestGame(*controller, TEST_GAME_JAR, std::move(gameArguments));
         controller->AttachLogConsumer(id, consumer);
         return id;
     }
