@@ -1,7 +1,7 @@
 #include "tools/local_services/AccountApi.h"
 
-#include <json/value.h>
 #include <json/reader.h>
+#include <json/value.h>
 #include <json/writer.h>
 
 #include <map>

@@ -62,7 +62,12 @@ JavaGameRelease::JavaGameRelease(vantor::test::LoopbackService& service,
     file["logging"]["client"]["file"] = logFile;
     Json::Value game = list({"--lines", "", "--sleep", "", "--token", "${auth_access_token}"});
     game[1] = std::to_string(version.lines);
-    game[3] = std::to_string(version.sleepMilliseconds);
+    if (version.endFile.empty()) {
+        game[3] = std::to_string(version.sleepMilliseconds);
+    } else {
+        game[2] = "--wait-for";
+        game[3] = version.endFile;
+    }
     file["arguments"]["game"] = game;
     file["arguments"]["jvm"] =
         list({"-Djava.library.path=${natives_directory}", "-cp", "${classpath}"});

@@ -20,6 +20,9 @@ struct JavaGameVersion {
     // Log lines the game writes before it waits, and how long it waits.
     int lines = 40;
     int sleepMilliseconds = 4000;
+    // When set, the game runs until this file exists instead, so that whoever
+    // watches it decides when it ends.
+    std::string endFile;
 };
 
 class JavaGameRelease {

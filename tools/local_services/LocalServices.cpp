@@ -99,6 +99,7 @@ LocalServices::LocalServices(const LocalServicesOptions& options)
     vantor::test::LoopbackService& loopback = parts.content.loopback();
     JavaGameVersion version;
     version.clientJar = readFile(options.gameJar);
+    version.endFile = options.gameEndFile.string();
     parts.javaGame = std::make_unique<JavaGameRelease>(loopback, version);
     parts.secondGame = std::make_unique<SecondGameRelease>(loopback, options.secondGame);
     parts.accounts = std::make_unique<AccountApi>(loopback);

@@ -28,6 +28,8 @@ struct LocalServicesOptions {
     std::filesystem::path runtime;
     // The Java test game's jar.
     std::filesystem::path gameJar;
+    // When set, the game runs until this file exists (see JavaGameVersion).
+    std::filesystem::path gameEndFile;
     // Where the joined certificate bundle is written.
     std::filesystem::path stateFolder;
     SecondGameSettings secondGame;

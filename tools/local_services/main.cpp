@@ -1,7 +1,7 @@
 // Runs the local services until it is sent SIGINT or SIGTERM.
 //
 //   local_services --game-jar GAME.jar --state-dir DIR [--core liblauncher.so]
-//                  [--runtime JAVA_DIR] [--data-mb N] [--rate-kb-per-chunk N]
+//                  [--runtime JAVA_DIR] [--data-mb N] [--game-end-file FILE]
 //
 // Once every service listens it writes DIR/environment.sh (the variables that
 // point the launcher at them, as "export" lines) and prints one line
@@ -24,7 +24,7 @@ namespace {
 int usage(const std::string& problem) {
     std::cerr << "local_services: " << problem << "\n"
               << "usage: local_services --game-jar FILE --state-dir DIR [--core FILE] "
-                 "[--runtime DIR] [--data-mb N]\n";
+                 "[--runtime DIR] [--data-mb N] [--game-end-file FILE]\n";
     return 2;
 }
 
@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
             options.gameJar = value;
         } else if (argument == "--state-dir") {
             options.stateFolder = value;
+        } else if (argument == "--game-end-file") {
+            options.gameEndFile = value;
         } else if (argument == "--data-mb") {
             const long megabytes = std::strtol(value.c_str(), nullptr, 10);
             if (megabytes <= 0 || megabytes > 4096) {

@@ -68,14 +68,16 @@ TEST_F(PageTest, TheJavaTestGameIsInstalledAndPlayedToItsEndThroughThePage) {
     ASSERT_EQ(evaluate(kRecordStates), "recording");
     click("#java-play");
 
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const std::string state = evaluate(kShownState);
-            return state == "Running" || state == "Ended";
-        },
-        "the game runs"));
+    // The game runs until the test lets it end.
+    ASSERT_TRUE(waitForValue(kShownState, "Running"));
+    EXPECT_TRUE(waitForValue("document.querySelector('#java-play-notice').textContent",
+                             "The game has started."));
+    // A running game cannot be taken off the list.
+    EXPECT_FALSE(visible("#java-instances [id^=java-clear-]"));
     evaluate("document.querySelector('#java-play-tab').scrollIntoView(), 'shown'");
     snapshot("java-game-running");
+
+    letTheGameEnd();
     ASSERT_TRUE(waitForValue(kShownState, "Ended"));
     snapshot("java-game-ended");
 
@@ -83,9 +85,9 @@ TEST_F(PageTest, TheJavaTestGameIsInstalledAndPlayedToItsEndThroughThePage) {
     ASSERT_FALSE(shown.empty());
     EXPECT_THAT(shown, Contains("Running"));
     EXPECT_EQ(shown.back(), "Ended");
-    EXPECT_EQ(text("#java-play-notice"), "The game has started.");
     EXPECT_EQ(evaluate("document.querySelectorAll('#java-instances .error-text').length"), "0");
     EXPECT_EQ(evaluate("document.querySelectorAll('#java-instances .crash').length"), "0");
+    EXPECT_TRUE(visible("#java-instances [id^=java-clear-]"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/net/NetQueue.h"
@@ -48,11 +49,13 @@ void PageTest::SetUp() {
     ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
     services = std::make_unique<vantor::test::LocalServicesProcess>(
         LOCAL_SERVICES_PROGRAM, folder / "state",
-        std::vector<std::string>{"--game-jar", TEST_GAME_JAR, "--data-mb", "2"});
+        std::vector<std::string>{"--game-jar", TEST_GAME_JAR, "--data-mb", "2", "--game-end-file",
+                                 (folder / "game-end").string()});
     ASSERT_TRUE(services->waitForReady()) << services->readyLine();
 }
 
 void PageTest::TearDown() {
+    letTheGameEnd();
     browser = nullptr;
     ui.reset();
     launcher.reset();
@@ -204,6 +207,10 @@ bool PageTest::signInToTheJavaGame() {
     type("#java-password", environment.at("VANTOR_LOCAL_LEGACY_PASSWORD"));
     click("#java-sign-in-button");
     return waitForValue("document.querySelector('#java-account-notice').textContent", "Signed in.");
+}
+
+void PageTest::letTheGameEnd() {
+    std::ofstream(folder / "game-end") << "end";
 }
 
 void PageTest::snapshot(const std::string& name) {

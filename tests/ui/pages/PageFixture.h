@@ -56,6 +56,9 @@ protected:
     // sends it; true once the page says it is signed in.
     bool signInToTheJavaGame();
 
+    // The Java test game keeps running until this is called.
+    void letTheGameEnd();
+
     // Writes the page's picture to the artefacts folder as NAME.png.
     void snapshot(const std::string& name);
 

@@ -54,7 +54,17 @@ TEST_F(PageTest, TheSecondGamesLauncherShowsSignInProductsAndSettings) {
     EXPECT_TRUE(visible("#quellmar-settings"));
     EXPECT_TRUE(visible("#quellmar-library-dir"));
     EXPECT_THAT(text("#quellmar-channel"), HasSubstr("release"));
+    // Whether the start-up sign-in found someone is asked once; a page
+    // loaded again is told so and shows no error for it.
+    ASSERT_TRUE(waitForValue(
+        "document.getElementById('quellmar-account').dataset.initialUser || ''", "known"));
+    EXPECT_EQ(text("#quellmar-account-notice"), "");
     snapshot("quellmar-launcher");
+    browser->GetMainFrame()->LoadURL("vantor://quellmar-launcher/index.html");
+    ASSERT_TRUE(waitForValue(
+        "document.getElementById('quellmar-account').dataset.initialUser || ''", "known"));
+    EXPECT_EQ(text("#quellmar-account-notice"), "");
+    EXPECT_TRUE(visible("#quellmar-sign-in"));
 }
 
 TEST_F(PageTest, TheUnifiedLauncherShowsOneGameAtATime) {

@@ -53,8 +53,12 @@
 
     root.appendChild(el('section', {id: 'quellmar-account-section'}, [card, notice]));
     show(null);
+    // The start-up sign-in's result is handed out once: a page loaded again
+    // (or before the sign-in started) gets an error and shows who signs in next.
     if (Vantor.has('getInitialXalUserData')) {
-      Vantor.call('getInitialXalUserData').then(show, function (error) { Vantor.showError(notice, error); });
+      Vantor.call('getInitialXalUserData').then(show, function () {}).then(function () {
+        card.setAttribute('data-initial-user', 'known');
+      });
     }
   }
 

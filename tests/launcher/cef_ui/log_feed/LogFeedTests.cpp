@@ -280,7 +280,8 @@ TEST_F(LogFeedTest, ClosingTheLogWindowTakesItsFeedOffTheGame) {
 }
 
 // Without the Java game's session a log page's registration reaches no game:
-// the second game's launcher has none by design, the others report it.
+// the second game's launcher has none by design, the others report it; the
+// window's end then detaches nothing.
 TEST_F(LogFeedTest, WithoutAJavaGameSessionARegistrationReachesNoGame) {
     struct Case {
         std::int32_t launcherType;
@@ -295,6 +296,15 @@ TEST_F(LogFeedTest, WithoutAJavaGameSessionARegistrationReachesNoGame) {
         EXPECT_EQ(shell_test::logContains(
                       "Failed to AttachLogConsumer because we failed to GetGameController."),
                   c.reported);
+        // Nothing was attached, so nothing is detached when the window goes.
+        auto window = manager()->FindWindowForBrowser(logPage->GetIdentifier());
+        ASSERT_NE(window, nullptr);
+        window->Close(false);
+        window.reset();
+        ASSERT_TRUE(
+            waitFor([] { return shell_test::logContains("A log window has been closed: "); },
+                    "the log window's end"));
+        EXPECT_FALSE(shell_test::logContains("Failed to DetachLogConsumer"));
         ui.reset();
         shell_test::clearLog();
     }
