@@ -209,6 +209,23 @@ bool PageTest::signInToTheJavaGame() {
     return waitForValue("document.querySelector('#java-account-notice').textContent", "Signed in.");
 }
 
+CefRefPtr<CefBrowser> PageTest::waitForLogWindow() {
+    CefRefPtr<CefBrowser> log;
+    waitFor(
+        [&] {
+            auto* manager = ui->mainContext()->GetRootWindowManager();
+            for (const auto& window : manager->GetLogWindows()) {
+                log = window->GetBrowser();
+                if (log) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        "a log window");
+    return log;
+}
+
 void PageTest::letTheGameEnd() {
     std::ofstream(folder / "game-end") << "end";
 }

@@ -56,6 +56,9 @@ protected:
     // sends it; true once the page says it is signed in.
     bool signInToTheJavaGame();
 
+    // The browser of the log window that opened, once its page is up.
+    CefRefPtr<CefBrowser> waitForLogWindow();
+
     // The Java test game keeps running until this is called.
     void letTheGameEnd();
 
