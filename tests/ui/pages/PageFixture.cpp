@@ -50,12 +50,14 @@ void PageTest::SetUp() {
     services = std::make_unique<vantor::test::LocalServicesProcess>(
         LOCAL_SERVICES_PROGRAM, folder / "state",
         std::vector<std::string>{"--game-jar", TEST_GAME_JAR, "--data-mb", "2", "--game-end-file",
-                                 (folder / "game-end").string()});
+                                 (folder / "game-end").string(), "--data-hold-file",
+                                 (folder / "data-go-on").string()});
     ASSERT_TRUE(services->waitForReady()) << services->readyLine();
 }
 
 void PageTest::TearDown() {
     letTheGameEnd();
+    letTheDownloadGoOn();
     browser = nullptr;
     ui.reset();
     launcher.reset();
@@ -224,6 +226,10 @@ CefRefPtr<CefBrowser> PageTest::waitForLogWindow() {
         },
         "a log window");
     return log;
+}
+
+void PageTest::letTheDownloadGoOn() {
+    std::ofstream(folder / "data-go-on") << "go on";
 }
 
 void PageTest::letTheGameEnd() {

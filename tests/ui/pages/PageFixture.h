@@ -61,6 +61,8 @@ protected:
 
     // The Java test game keeps running until this is called.
     void letTheGameEnd();
+    // The second game's data file stops halfway until this is called.
+    void letTheDownloadGoOn();
 
     // Writes the page's picture to the artefacts folder as NAME.png.
     void snapshot(const std::string& name);
