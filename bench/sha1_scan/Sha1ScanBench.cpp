@@ -3,8 +3,10 @@
 // a bare readdir + fstatat walk (the least a warm scan must do), `sha1sum`,
 // `xargs -0 -P8 sha1sum`, and the eight-core hashing limit (the tree's bytes
 // over eight times this machine's single-core SHA-1 rate, measured in the same
-// run). Several rounds with the order rotated; medians are printed, and the
-// cores each cold scan kept busy.
+// run), beside the time eight threads take to hash the tree's bytes from
+// memory in the same round (what this machine's load leaves of that limit).
+// Several rounds with the order rotated; medians are printed, and the cores
+// each cold scan kept busy.
 //
 //   sha1_scan_bench [file-count [total-megabytes]] [--rounds R]
 //
@@ -29,6 +31,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
@@ -163,8 +166,32 @@ double singleCoreSha1Rate() {
     return median(rates);
 }
 
+// Seconds that eight threads take to hash `bytes` from memory, each an
+// eighth, in pieces of the buffer.
+double eightThreadsHashing(const std::string& buffer, std::uint64_t bytes) {
+    const std::uint64_t share = bytes / 8;
+    return secondsOf([&] {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i) {
+            threads.emplace_back([&] {
+                vashel::Sha1 digest;
+                for (std::uint64_t done = 0; done < share;) {
+                    const std::size_t piece = static_cast<std::size_t>(
+                        std::min<std::uint64_t>(share - done, buffer.size()));
+                    digest.update(std::string_view(buffer.data(), piece));
+                    done += piece;
+                }
+                (void)digest.hexDigest();
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    });
+}
+
 struct Measures {
-    std::vector<double> cold, coldCores, warm, walk, sha1sum, xargs, xargsCores;
+    std::vector<double> cold, coldCores, warm, walk, sha1sum, xargs, xargsCores, inMemory;
 };
 
 bool benchTree(int count, std::uint64_t megabytes, int rounds) {
@@ -199,6 +226,7 @@ bool benchTree(int count, std::uint64_t megabytes, int rounds) {
     // Read everything once so that no run pays for the first disk read alone.
     ok = runProgram(sha1sum);
     const double rate = singleCoreSha1Rate();
+    const std::string hashInput(8 << 20, '\x5a');
     const double limit = double(tree.bytes) / (8 * rate);
 
     Measures m;
@@ -218,6 +246,7 @@ bool benchTree(int count, std::uint64_t megabytes, int rounds) {
             ok = ok && seen == tree.files.size();
         },
         [&] { m.sha1sum.push_back(secondsOf([&] { ok = runProgram(sha1sum) && ok; })); },
+        [&] { m.inMemory.push_back(eightThreadsHashing(hashInput, tree.bytes)); },
         [&] {
             const double cpu = cpuSeconds(RUSAGE_CHILDREN);
             const double seconds =
@@ -229,8 +258,8 @@ bool benchTree(int count, std::uint64_t megabytes, int rounds) {
     // A warm scan needs the cache a cold scan left: the rotation keeps the warm
     // step after the cold one and moves where the pair and the others fall.
     for (int round = 0; round < rounds; ++round) {
-        std::vector<int> order = {0, 1, 2, 3, 4};
-        std::rotate(order.begin(), order.begin() + (round % 5), order.end());
+        std::vector<int> order = {0, 1, 2, 3, 4, 5};
+        std::rotate(order.begin(), order.begin() + (round % 6), order.end());
         const bool warmFirst =
             std::find(order.begin(), order.end(), 1) < std::find(order.begin(), order.end(), 0);
         if (warmFirst) {
@@ -258,8 +287,10 @@ bool benchTree(int count, std::uint64_t megabytes, int rounds) {
                 median(m.xargsCores));
     std::printf("  8-core hashing limit:            %8.4f s (one core: %.0f MB/s)\n", limit,
                 rate / 1e6);
+    std::printf("  8 threads hashing in memory: %8.4f s\n", median(m.inMemory));
     std::printf("  warm scan / bare walk:       %6.2fx (aim: at most 1.5x)\n", warm / walk);
     std::printf("  cold scan / hashing limit:   %6.2fx (aim: at most 2x)\n", cold / limit);
+    std::printf("  cold scan / 8 threads in memory: %6.2fx\n", cold / median(m.inMemory));
     std::printf("  cold scan / xargs -P8:       %6.2fx\n", cold / median(m.xargs));
     std::printf("  cold / warm scan:            %6.2fx\n", cold / warm);
 

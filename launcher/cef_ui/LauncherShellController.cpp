@@ -17,6 +17,8 @@ LauncherShellController::LauncherShellController(
         });
     controller_->setShowLogHook([links](std::uint32_t instanceId) { links->showLog(instanceId); });
     controller_->setCloseMainWindowHook([links] { links->closeMainWindow(); });
+    controller_->setXalWebViewFactoryHook(
+        [links](const std::string& startUrl) { return links->createXalWebView(startUrl); });
     controller_->setDeleteAllCookiesHook([links] { links->clearCookies(); });
 }
 
@@ -44,6 +46,10 @@ void LauncherShellController::setCloseMainWindowCallback(std::function<void()> c
 
 void LauncherShellController::setClearCookiesCallback(std::function<void()> callback) {
     links_->setClearCookies(std::move(callback));
+}
+
+void LauncherShellController::setXalWebViewFactory(XalWebViewFactory factory) {
+    links_->setXalWebViewFactory(std::move(factory));
 }
 
 std::shared_ptr<BrowserBridge> LauncherShellController::createBrowserBridge() {

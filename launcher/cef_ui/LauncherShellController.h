@@ -38,6 +38,8 @@ public:
     void setShowLogCallback(std::function<void(std::uint32_t instanceId)> callback) override;
     void setCloseMainWindowCallback(std::function<void()> callback) override;
     void setClearCookiesCallback(std::function<void()> callback) override;
+    void setXalWebViewFactory(XalWebViewFactory factory) override;
+    void startInitialXalSignIn() override { controller_->startInitialXalSignIn(); }
 
     std::shared_ptr<BrowserBridge> createBrowserBridge() override;
     void onUiInitialized() override { controller_->onUiInitialized(); }

@@ -22,6 +22,11 @@ void ShellLinks::setClearCookies(std::function<void()> callback) {
     clearCookies_ = std::move(callback);
 }
 
+void ShellLinks::setXalWebViewFactory(XalWebViewFactory factory) {
+    std::lock_guard lock(mutex_);
+    xalWebViewFactory_ = std::move(factory);
+}
+
 std::optional<std::string> ShellLinks::extractFile(const std::string& entryName,
                                                    const vantor::filesystem::path& target) {
     std::lock_guard lock(mutex_);
@@ -52,12 +57,22 @@ void ShellLinks::clearCookies() {
     }
 }
 
+std::shared_ptr<XalWebView> ShellLinks::createXalWebView(const std::string& startUrl) {
+    XalWebViewFactory factory;
+    {
+        std::lock_guard lock(mutex_);
+        factory = xalWebViewFactory_;
+    }
+    return factory ? factory(startUrl) : nullptr;
+}
+
 void ShellLinks::cut() {
     std::lock_guard lock(mutex_);
     extractFile_ = nullptr;
     showLog_ = nullptr;
     closeMainWindow_ = nullptr;
     clearCookies_ = nullptr;
+    xalWebViewFactory_ = nullptr;
 }
 
 }  // namespace client

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "common/src/utils/filesystem/path.h"
+#include "launcher/cef_ui/shell/ShellController.h"
 
 namespace client {
 
@@ -27,6 +29,7 @@ public:
     void setShowLog(std::function<void(std::uint32_t)> callback);
     void setCloseMainWindow(std::function<void()> callback);
     void setClearCookies(std::function<void()> callback);
+    void setXalWebViewFactory(XalWebViewFactory factory);
 
     // Without a shell the packaged files cannot be reached: the reason.
     std::optional<std::string> extractFile(const std::string& entryName,
@@ -34,6 +37,9 @@ public:
     void showLog(std::uint32_t instanceId);
     void closeMainWindow();
     void clearCookies();
+    // Unlike the others, runs outside the lock: the factory waits for the UI
+    // thread, which may be the one cutting the links. Empty once cut.
+    std::shared_ptr<XalWebView> createXalWebView(const std::string& startUrl);
 
     // Drops every callback; calls from then on do nothing.
     void cut();
@@ -44,6 +50,7 @@ private:
     std::function<void(std::uint32_t)> showLog_;
     std::function<void()> closeMainWindow_;
     std::function<void()> clearCookies_;
+    XalWebViewFactory xalWebViewFactory_;
 };
 
 }  // namespace client

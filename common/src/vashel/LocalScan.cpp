@@ -1,15 +1,18 @@
 #include "common/src/vashel/LocalScan.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "common/src/utils/filesystem/recursive_directory_iterator.h"
+#include "common/src/vashel/FileDigest.h"
+#include "common/src/vashel/LargestFirstQueue.h"
+#include "common/src/vashel/Sha1CacheKey.h"
 #include "common/src/vashel/Sha1Cacher.h"
 #include "common/src/vashel/TaskGroup.h"
 
@@ -22,21 +25,112 @@ using vantor::filesystem::path;
 namespace {
 
 using HashResult = std::pair<path, file_entry>;
-using HashingGroup = threadpool::TaskGroup<HashResult>;
 
 bool isExecutable(std::uint32_t permissions) {
     return permissions != vantor::filesystem::permissions_unknown && (permissions & 0111) != 0;
 }
 
+// A file whose cached digest is not current.
+struct PendingFile {
+    std::string cacheKey;
+    path full;
+    path relative;
+    std::uint64_t size = 0;
+    bool executable = false;
+    std::optional<std::int64_t> lastWriteTime;
+};
+
+// The hashing of the files the cache cannot answer: eight workers share one
+// queue that hands out the largest file first, so that they are fed by bytes,
+// not by file count, and no worker is left with a big file at the end. Files
+// reach the queue in batches, so that the walk does not stop for a lock and a
+// wake-up at every file. The pool starts with the first file, so that a scan
+// the cache answers entirely starts no threads. add() and collect() belong to
+// the scanning thread.
+class Hashing {
+public:
+    Hashing(vantor::filesystem::base_filesystem& fs, Sha1Cacher& cache) : fs_(fs), cache_(cache) {}
+    // Closing lets the workers leave before the pool joins them.
+    ~Hashing() { queue_.close(); }
+    Hashing(const Hashing&) = delete;
+    Hashing& operator=(const Hashing&) = delete;
+
+    void add(PendingFile file) {
+        if (!workers_) {
+            workers_.emplace("sha1_worker", kSha1Workers);
+            for (int i = 0; i < kSha1Workers; ++i) {
+                workers_->add([this] { return hashQueued(); }, 0);
+            }
+        }
+        batchBytes_ += file.size;
+        const std::uint64_t size = file.size;
+        batch_.push_back({size, std::move(file)});
+        if (batch_.size() >= kBatchFiles || batchBytes_ >= kBatchBytes) {
+            queue_.add(batch_);
+            batchBytes_ = 0;
+        }
+    }
+
+    // Waits for every added file; a worker's failure is raised again here.
+    std::vector<HashResult> collect() {
+        queue_.add(batch_);
+        queue_.close();
+        std::vector<HashResult> all;
+        if (!workers_) {
+            return all;
+        }
+        for (std::vector<HashResult>& done : workers_->collect()) {
+            std::move(done.begin(), done.end(), std::back_inserter(all));
+        }
+        return all;
+    }
+
+private:
+    // On a worker: hashes queued files until the queue is closed and empty.
+    // The cache has just been asked by the walk, so the worker goes straight
+    // to the files. Small files are taken several at once and the digests are
+    // handed to the cache when the worker ends, so that neither the workers
+    // nor the walk's lookups keep meeting at a lock.
+    std::vector<HashResult> hashQueued() {
+        std::vector<HashResult> done;
+        std::vector<Sha1Cacher::Computed> computed;
+        std::vector<PendingFile> taken;
+        while (queue_.takeSome(taken, kTakeFiles, kTakeBytes)) {
+            for (PendingFile& file : taken) {
+                std::optional<std::string> sha1 = sha1_of_file(fs_, file.full);
+                if (!sha1) {
+                    std::cerr << "could not read " << file.full << " to hash it\n" << std::flush;
+                }
+                done.emplace_back(std::move(file.relative), file_entry{sha1.value_or(std::string()),
+                                                                       file.executable, file.size});
+                computed.push_back({std::move(file.cacheKey), std::move(sha1), file.lastWriteTime});
+            }
+            taken.clear();
+        }
+        cache_.remember(computed);
+        return done;
+    }
+
+    static constexpr std::size_t kBatchFiles = 32;
+    static constexpr std::uint64_t kBatchBytes = 4 << 20;
+    static constexpr std::size_t kTakeFiles = 8;
+    static constexpr std::uint64_t kTakeBytes = 1 << 20;
+
+    vantor::filesystem::base_filesystem& fs_;
+    Sha1Cacher& cache_;
+    std::vector<LargestFirstQueue<PendingFile>::Weighted> batch_;
+    std::uint64_t batchBytes_ = 0;
+    LargestFirstQueue<PendingFile> queue_;
+    std::optional<threadpool::TaskGroup<std::vector<HashResult>>> workers_;
+};
+
 // Records one entry of the walk; false when the walk must stop. Files whose
-// cached digest is current are recorded at once; only the others become
-// hashing tasks, on a pool started for the first of them, so that a scan the
-// cache answers entirely starts no threads. Lives on the scanning thread.
+// cached digest is current are entered at once; the others go to the hashing
+// workers. Lives on the scanning thread.
 class EntryVisitor {
 public:
-    EntryVisitor(vantor::filesystem::base_filesystem& fs, Sha1Cacher& cache,
-                 std::optional<HashingGroup>& hashing, release& tree,
-                 std::vector<HashResult>& cached, std::error_code& ec)
+    EntryVisitor(vantor::filesystem::base_filesystem& fs, Sha1Cacher& cache, Hashing& hashing,
+                 release& tree, std::vector<HashResult>& cached, std::error_code& ec)
         : fs_(fs), cache_(cache), hashing_(hashing), tree_(tree), cached_(cached), ec_(ec) {}
 
     // The component folder itself, which no walk returns.
@@ -52,10 +146,10 @@ public:
     }
 
     // An entry whose details were taken without an error.
-    bool visit(const path& full, const path& relative, const entry_details& details) {
+    bool visit(const path& full, path relative, const entry_details& details) {
         switch (details.status.type) {
             case file_type::directory:
-                tree_.directories.insert(relative);
+                tree_.directories.insert(std::move(relative));
                 return true;
             case file_type::regular: {
                 if (details.size_error) {
@@ -65,7 +159,8 @@ public:
                               << std::flush;
                     return false;
                 }
-                addFile(full, relative, details, isExecutable(details.status.permissions));
+                addFile(full, std::move(relative), details,
+                        isExecutable(details.status.permissions));
                 return true;
             }
             case file_type::symlink: {
@@ -73,7 +168,7 @@ public:
                 if (ec_) {
                     return false;
                 }
-                tree_.links[relative] = std::move(target);
+                tree_.links[std::move(relative)] = std::move(target);
                 return true;
             }
             default:
@@ -83,39 +178,29 @@ public:
     }
 
 private:
-    void addFile(const path& full, const path& relative, const entry_details& details,
-                 bool executable) {
+    void addFile(const path& full, path relative, const entry_details& details, bool executable) {
         const std::uint64_t size = details.size;
         std::optional<std::int64_t> time;
+        assign_cache_key(full, key_);
         if (!details.last_write_error) {
             time = details.last_write.time_since_epoch().count();
-            if (std::optional<std::string> sha1 = cache_.current(full, *time)) {
-                cached_.emplace_back(relative, file_entry{std::move(*sha1), executable, size});
+            if (std::optional<std::string> sha1 = cache_.currentByKey(key_, *time)) {
+                cached_.emplace_back(std::move(relative),
+                                     file_entry{std::move(*sha1), executable, size});
                 return;
             }
         }
-        if (!hashing_) {
-            hashing_.emplace("sha1_worker", kSha1Workers);
-        }
-        Sha1Cacher& cache = cache_;
-        hashing_->add(
-            [&cache, full, relative, size, executable, time] {
-                std::string sha1 = cache.get(full, time);
-                if (sha1.empty()) {
-                    std::cerr << "could not read " << full << " to hash it\n" << std::flush;
-                }
-                return HashResult{relative, file_entry{std::move(sha1), executable, size}};
-            },
-            // Smallest files first; sizes beyond the priority's range keep their place last.
-            static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX)));
+        hashing_.add(PendingFile{key_, full, std::move(relative), size, executable, time});
     }
 
     vantor::filesystem::base_filesystem& fs_;
     Sha1Cacher& cache_;
-    std::optional<HashingGroup>& hashing_;
+    Hashing& hashing_;
     release& tree_;
     std::vector<HashResult>& cached_;
     std::error_code& ec_;
+    // Reused for every file, so that a lookup allocates nothing.
+    std::string key_;
 };
 
 // The entry's path below the folder: its first n components dropped.
@@ -142,7 +227,7 @@ bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, Ent
             std::cerr << "Error while iterating:" << ec.message() << "\n" << std::flush;
             return false;
         }
-        const path relative = relativeTo(it->path(), n);
+        path relative = relativeTo(it->path(), n);
         if (it->status_error()) {
             ec = it->status_error();
             std::cerr << "symlink_status failed with path " << it->path()
@@ -151,7 +236,7 @@ bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, Ent
             return false;
         }
         // The entry's path is the folder joined with the relative path already.
-        if (!visitor.visit(it->path(), relative, it->taken())) {
+        if (!visitor.visit(it->path(), std::move(relative), it->taken())) {
             return false;
         }
     }
@@ -164,12 +249,11 @@ release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& fo
                          const path& cacheFile, std::error_code& ec, FolderMembership membership) {
     Sha1Cacher cache(fs, cacheFile);
     release tree;
-    std::vector<HashResult> cached;
-    std::vector<HashResult> hashed;
+    std::vector<HashResult> files;
     {
-        std::optional<HashingGroup> hashing;
+        Hashing hashing(fs, cache);
         ec.clear();
-        EntryVisitor visitor(fs, cache, hashing, tree, cached, ec);
+        EntryVisitor visitor(fs, cache, hashing, tree, files, ec);
         const bool folderSeen =
             membership == FolderMembership::Excluded || visitor.visitFolder(folder);
         if (!folderSeen || !walkFolder(fs, folder, visitor, ec) || ec) {
@@ -180,15 +264,16 @@ release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& fo
                           << std::flush;
             }
         }
-        if (hashing) {
-            hashed = hashing->collect();
-        }
+        std::vector<HashResult> hashed = hashing.collect();
+        std::move(hashed.begin(), hashed.end(), std::back_inserter(files));
     }
-    // Each relative path is met once, so the two lists never share a key.
-    for (auto* results : {&cached, &hashed}) {
-        for (auto& [relative, entry] : *results) {
-            tree.files[relative] = std::move(entry);
-        }
+    // Each relative path is met once. Sorted first, the files go into the tree
+    // at its end, without a search down the tree for every one.
+    std::sort(files.begin(), files.end(), [](const HashResult& a, const HashResult& b) {
+        return TreePathLess()(a.first, b.first);
+    });
+    for (auto& [relative, entry] : files) {
+        tree.files.emplace_hint(tree.files.end(), std::move(relative), std::move(entry));
     }
     return tree;
 }

@@ -8,6 +8,7 @@
 
 #include "common/src/utils/logging/Log.h"
 #include "common/src/vashel/FileDigest.h"
+#include "common/src/vashel/Sha1CacheKey.h"
 
 namespace {
 
@@ -18,12 +19,12 @@ bool isBlank(char c) {
 }
 
 // path " /#// " sha1 " " time, nothing after the time.
-bool parseLine(std::string_view line, std::string& pathText, Sha1Cacher::Entry& entry) {
+bool parseLine(std::string_view line, std::string_view& pathText, Sha1Cacher::Entry& entry) {
     const std::size_t separator = line.find(kSeparator);
     if (separator == std::string_view::npos) {
         return false;
     }
-    pathText = std::string(line.substr(0, separator));
+    pathText = line.substr(0, separator);
     std::string_view rest = line.substr(separator + kSeparator.size());
     std::size_t at = 0;
     while (at < rest.size() && isBlank(rest[at])) {
@@ -47,48 +48,6 @@ bool parseLine(std::string_view line, std::string& pathText, Sha1Cacher::Entry& 
     const char* end = rest.data() + rest.size();
     const auto [stop, error] = std::from_chars(begin, end, entry.lastWriteTime);
     return error == std::errc() && stop == end && begin != end;
-}
-
-// A text whose byte order is the path order, so that sorting compares flat
-// texts instead of paths component by component: the root and each
-// component end in two zero bytes, and a zero byte inside them is written as
-// zero and one, so a part that ends sorts before one that goes on.
-std::string orderKey(const vantor::filesystem::path& file) {
-    std::string key;
-    auto add = [&key](const std::string& part) {
-        for (const char c : part) {
-            key += c;
-            if (c == '\0') {
-                key += '\1';
-            }
-        }
-        key.append(2, '\0');
-    };
-    add(file.root());
-    for (const std::string& component : file.components()) {
-        add(component);
-    }
-    return key;
-}
-
-// Native absolute POSIX paths are written as themselves ("/home/x"); earlier
-// versions wrote their generic form ("///home/x"), which still reads. Any
-// other path, and one whose POSIX text would read back as another location
-// (a first folder that looks like a drive), keeps the generic form.
-std::string storedForm(const vantor::filesystem::path& file) {
-    if (file.root() == "/" && !file.components().empty()) {
-        std::string text = file.posix_string();
-        const vantor::filesystem::path readBack(text);
-        if (readBack.has_folder_root() && readBack.with_native_root() == file) {
-            return text;
-        }
-    }
-    return file.generic_string();
-}
-
-vantor::filesystem::path readStoredForm(const std::string& text) {
-    vantor::filesystem::path file(text);
-    return file.has_folder_root() ? file.with_native_root() : file;
 }
 
 }  // namespace
@@ -119,6 +78,7 @@ void Sha1Cacher::load() {
     if (!read) {
         return;
     }
+    table_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -127,7 +87,7 @@ void Sha1Cacher::load() {
         }
         const std::string_view line(text.data() + start, end - start);
         start = end + 1;
-        std::string pathText;
+        std::string_view pathText;
         Entry entry;
         if (!parseLine(line, pathText, entry)) {
             table_.clear();
@@ -135,7 +95,7 @@ void Sha1Cacher::load() {
             REPORT_EVENT(Error) << "Failed to read sha1 line";
             return;
         }
-        table_[readStoredForm(pathText)] = std::move(entry);
+        table_.insert_or_assign(vashel::cache_key_of_stored_text(pathText), std::move(entry));
     }
     changed_ = false;
 }
@@ -148,32 +108,53 @@ std::string Sha1Cacher::get(const vantor::filesystem::path& file) {
 
 std::string Sha1Cacher::get(const vantor::filesystem::path& file,
                             std::optional<std::int64_t> lastWriteTime) {
+    std::string key = vashel::cache_key(file);
     if (lastWriteTime) {
-        if (std::optional<std::string> sha1 = current(file, *lastWriteTime)) {
+        if (std::optional<std::string> sha1 = currentByKey(key, *lastWriteTime)) {
             return std::move(*sha1);
         }
     }
-    const auto sha1 = vashel::sha1_of_file(fs_, file);
+    Computed computed{std::move(key), vashel::sha1_of_file(fs_, file), lastWriteTime};
+    std::string sha1 = computed.sha1.value_or(std::string());
     const std::lock_guard<std::shared_mutex> guard(lock_);
-    if (!sha1) {
-        // A file that cannot be read has no digest; forget what it had.
-        changed_ = table_.erase(file) > 0 || changed_;
-        return {};
+    rememberLocked(std::move(computed));
+    return sha1;
+}
+
+void Sha1Cacher::remember(std::vector<Computed>& computed) {
+    {
+        const std::lock_guard<std::shared_mutex> guard(lock_);
+        for (Computed& each : computed) {
+            rememberLocked(std::move(each));
+        }
     }
-    if (!lastWriteTime) {
-        // Without a time the digest could never be checked for staleness.
-        changed_ = table_.erase(file) > 0 || changed_;
-    } else {
-        table_[file] = Entry{*sha1, *lastWriteTime};
-        changed_ = true;
+    computed.clear();
+}
+
+void Sha1Cacher::rememberLocked(Computed computed) {
+    // A file that cannot be read has no digest, and one without a time could
+    // never be checked for staleness: either forgets what the file had.
+    if (!computed.sha1 || !computed.lastWriteTime) {
+        if (const auto found = table_.find(computed.key); found != table_.end()) {
+            table_.erase(found);
+            changed_ = true;
+        }
+        return;
     }
-    return *sha1;
+    table_.insert_or_assign(std::move(computed.key),
+                            Entry{std::move(*computed.sha1), *computed.lastWriteTime});
+    changed_ = true;
 }
 
 std::optional<std::string> Sha1Cacher::current(const vantor::filesystem::path& file,
                                                std::int64_t lastWriteTime) const {
+    return currentByKey(vashel::cache_key(file), lastWriteTime);
+}
+
+std::optional<std::string> Sha1Cacher::currentByKey(std::string_view key,
+                                                    std::int64_t lastWriteTime) const {
     const std::shared_lock<std::shared_mutex> guard(lock_);
-    const auto found = table_.find(file);
+    const auto found = table_.find(key);
     if (found == table_.end() || found->second.lastWriteTime != lastWriteTime) {
         return std::nullopt;
     }
@@ -185,17 +166,20 @@ void Sha1Cacher::save() {
     if (!changed_) {
         return;
     }
-    std::vector<std::pair<std::string, const decltype(table_)::value_type*>> ordered;
+    // The table is unordered; the file lists it in path order.
+    std::vector<const decltype(table_)::value_type*> ordered;
     ordered.reserve(table_.size());
     for (const auto& item : table_) {
-        ordered.emplace_back(orderKey(item.first), &item);
+        ordered.push_back(&item);
     }
-    std::sort(ordered.begin(), ordered.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
+        return vashel::compare_cache_keys(a->first, b->first) < 0;
+    });
     std::string text;
-    for (const auto& [key, item] : ordered) {
-        const auto& [file, entry] = *item;
-        text += storedForm(file);
+    text.reserve(ordered.size() * 100);
+    for (const auto* item : ordered) {
+        const auto& [key, entry] = *item;
+        text += vashel::stored_text_of_cache_key(key);
         text += kSeparator;
         text += entry.sha1;
         text += ' ';
@@ -212,5 +196,9 @@ void Sha1Cacher::save() {
 
 Sha1Cacher::Table Sha1Cacher::snapshot() const {
     const std::lock_guard<std::shared_mutex> guard(lock_);
-    return Table(table_.begin(), table_.end());
+    Table table;
+    for (const auto& [key, entry] : table_) {
+        table.emplace(vashel::path_of_cache_key(key), entry);
+    }
+    return table;
 }

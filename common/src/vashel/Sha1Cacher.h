@@ -9,7 +9,9 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "common/src/utils/filesystem/base_filesystem.h"
 
@@ -37,6 +39,19 @@ public:
     // one, that is when get() would answer from the table without hashing.
     std::optional<std::string> current(const vantor::filesystem::path& file,
                                        std::int64_t lastWriteTime) const;
+    // As current(), for the file whose cache_key() the caller already holds.
+    std::optional<std::string> currentByKey(std::string_view key, std::int64_t lastWriteTime) const;
+    // A digest computed outside the cache: the SHA-1 of the file with that
+    // key (nullopt when it could not be read) and the last-write time taken
+    // before hashing (nullopt when that query failed).
+    struct Computed {
+        std::string key;
+        std::optional<std::string> sha1;
+        std::optional<std::int64_t> lastWriteTime;
+    };
+    // Stores what get() would have stored for each, under one lock for the
+    // whole batch, and empties the batch.
+    void remember(std::vector<Computed>& computed);
     // Writes the table through a temporary file when it differs from the
     // cache file's content; failures are not reported.
     void save();
@@ -45,13 +60,21 @@ public:
 
 private:
     void load();
+    void rememberLocked(Computed computed);
 
     vantor::filesystem::base_filesystem& fs_;
     vantor::filesystem::path cachePath_;
     mutable std::shared_mutex lock_;
-    // Hashed, so that a lookup does not compare long common path prefixes
-    // component by component; put in path order only when written or copied.
-    std::unordered_map<vantor::filesystem::path, Entry> table_;
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept {
+            return std::hash<std::string_view>()(key);
+        }
+    };
+    // Keyed by each path's flat generic text (cache_key), hashed, so that a
+    // lookup neither builds a path nor compares long common prefixes component
+    // by component; put in path order only when written or copied.
+    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> table_;
     // Whether the table may differ from the cache file.
     bool changed_ = true;
 };

@@ -61,6 +61,9 @@ struct CefSettings {
     int command_line_args_disabled = 1;
     // The folder of web process extensions; empty for none.
     std::string web_extensions_directory;
+    // A PEM bundle of authorities trusted besides the system's, for sites
+    // whose certificates they signed; empty for none.
+    std::string ca_bundle_path;
 };
 
 // -1 in the browser process (no "type" switch); otherwise the exit code of a

@@ -8,7 +8,9 @@
 
 #include "launcher/cef_ui/layer/CefTask.h"
 #include "launcher/cef_ui/layer/ConsoleBridge.h"
+#include "launcher/cef_ui/layer/LayerState.h"
 #include "launcher/cef_ui/layer/LoadErrors.h"
+#include "launcher/cef_ui/layer/TrustedAuthorities.h"
 #include "launcher/cef_ui/layer/WebKitBrowser.h"
 #include "launcher/cef_ui/messages/ProcessMessageCodec.h"
 
@@ -155,6 +157,14 @@ gboolean onTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate* certifi
     if (GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
         host = g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "";
         g_uri_unref(parsed);
+    }
+    LayerState* layer = state();
+    if (layer != nullptr && isTrustedByBundle(layer->settings.ca_bundle_path, certificate, host)) {
+        // Trusted as the launcher's own requests trust it; loaded again once
+        // WebKit has finished reporting the failure.
+        auto allow = std::make_shared<CertificateCallback>(browser, certificate, host, url);
+        CefPostTask(TID_UI, [allow] { allow->Continue(true); });
+        return TRUE;
     }
     bool proceed = request && request->OnCertificateError(browser, ERR_CERT_INVALID, url,
                                                           std::make_shared<CertificateCallback>(

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/src/net/NetQueue.h"
 #include "common/src/utils/logging/Log.h"
 #include "launcher/cef_ui/shell/LauncherApp.h"
 #include "launcher/cef_ui/shell/RootWindowManager.h"
@@ -66,6 +67,8 @@ std::int32_t CefUI::initialize(std::shared_ptr<controller::LauncherController> c
     mainContext_ = std::make_unique<client::MainContext>(shell, fs_, options_.opener);
     CefSettings settings =
         browserSettings(std::getenv("VANILJSAS"), options_.webExtensionsDirectory);
+    // The pages trust what the launcher's own requests trust.
+    settings.ca_bundle_path = vantor::net::defaultCaBundlePath();
     mainMessageLoop_ = std::make_unique<client::MainMessageLoop>();
     mainContext_->Initialize(mainArgs_, settings, application, nullptr);
     return 0;

@@ -11,6 +11,7 @@
 #include "launcher/cef_ui/shell/ClientHandler.h"
 #include "launcher/cef_ui/shell/MainMessageLoop.h"
 #include "launcher/cef_ui/shell/RootWindowManager.h"
+#include "launcher/cef_ui/shell/XalBrowserDelegate.h"
 
 #ifndef VANTOR_WEB_DOMAIN_MAKER
 #define VANTOR_WEB_DOMAIN_MAKER "vantor.example"
@@ -160,11 +161,14 @@ bool MainContext::Initialize(const CefMainArgs& args, const CefSettings& setting
             manager->CloseMainWindow();
         }
     });
+    controller_->setXalWebViewFactory(
+        [](const std::string& startUrl) { return createXalWebView(startUrl); });
     controller_->setClearCookiesCallback([this] {
         if (RootWindowManager* manager = rootWindowManager_.get()) {
             manager->DeleteAllCookies();
         }
     });
+    controller_->startInitialXalSignIn();
     initialized_ = true;
     controller_->onUiInitialized();
     return true;

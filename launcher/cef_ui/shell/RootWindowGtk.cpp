@@ -67,7 +67,9 @@ void RootWindowGtk::Init(Delegate* delegate, bool, const WindowPlacement& placem
                          const CefBrowserSettings& settings, const std::string& url) {
     delegate_ = delegate;
     kind_ = placement.kind;
-    browserWindow_ = std::make_unique<BrowserWindow>(this, url);
+    BrowserWindow::RootWindowDelegate* reportsTo =
+        browserDelegateBeforeInit_ != nullptr ? browserDelegateBeforeInit_ : this;
+    browserWindow_ = std::make_unique<BrowserWindow>(reportsTo, url);
     initialized_ = true;
     if (onUiThread()) {
         CreateRootWindow(settings, placement);
@@ -174,7 +176,19 @@ void RootWindowGtk::SavePlacement() {
 
 BrowserWindow::RootWindowDelegate* RootWindowGtk::ReplaceBrowserDelegate(
     BrowserWindow::RootWindowDelegate* delegate) {
-    return browserWindow_ ? browserWindow_->ReplaceDelegate(delegate) : nullptr;
+    if (browserWindow_) {
+        return browserWindow_->ReplaceDelegate(delegate);
+    }
+    if (initialized_) {
+        // The browser is gone: nothing reports any more.
+        return nullptr;
+    }
+    // Before Init: the browser window is made reporting to this delegate, so
+    // it sees the browser from its first address on.
+    BrowserWindow::RootWindowDelegate* previous =
+        browserDelegateBeforeInit_ != nullptr ? browserDelegateBeforeInit_ : this;
+    browserDelegateBeforeInit_ = delegate == this ? nullptr : delegate;
+    return previous;
 }
 
 void RootWindowGtk::OnBrowserCreated(CefRefPtr<CefBrowser>) {

@@ -61,6 +61,8 @@ private:
 
     std::int32_t launcherType_;
     Delegate* delegate_ = nullptr;
+    // The browser window's delegate when one was set before Init.
+    BrowserWindow::RootWindowDelegate* browserDelegateBeforeInit_ = nullptr;
     std::unique_ptr<BrowserWindow> browserWindow_;
     bool initialized_ = false;
     WindowKind kind_ = WindowKind::Main;

@@ -9,6 +9,7 @@
 #include "launcher/cef_ui/shell/MainMessageLoop.h"
 #include "launcher/cef_ui/shell/PlacementStore.h"
 #include "launcher/cef_ui/shell/RootWindowGtk.h"
+#include "launcher/cef_ui/shell/UiThreadCall.h"
 
 namespace client {
 
@@ -122,32 +123,17 @@ void RootWindowManager::CloseAllWindows(bool force) {
     }
 }
 
-RootWindowRef RootWindowManager::CreateXalLoginWindow(const std::string& address) {
-    auto open = [this, address] {
-        WindowPlacement placement = LoadWindowPlacement(WindowKind::XalLogin, launcherType_);
-        return OpenRootWindow(placement, address);
-    };
-    if (onUiThread()) {
-        return open();
-    }
-    auto promise = std::make_shared<std::promise<RootWindowRef>>();
-    std::future<RootWindowRef> answer = promise->get_future();
+RootWindowRef RootWindowManager::CreateXalLoginWindow(const std::string& address,
+                                                      BeforeLoad beforeLoad) {
     std::weak_ptr<bool> alive = alive_;
-    MainMessageLoop* loop = MainMessageLoop::Get();
-    // A task that never runs (the loop has quit) breaks the promise when it
-    // is dropped, so the caller is not left waiting.
-    bool posted = loop != nullptr && loop->PostClosure([alive, promise, open] {
+    return callOnUiThread<RootWindowRef>([this, alive, address, beforeLoad]() -> RootWindowRef {
         auto living = alive.lock();
-        promise->set_value(living && *living ? open() : nullptr);
+        if (!living || !*living) {
+            return nullptr;
+        }
+        WindowPlacement placement = LoadWindowPlacement(WindowKind::XalLogin, launcherType_);
+        return OpenRootWindow(placement, address, beforeLoad);
     });
-    if (!posted) {
-        return nullptr;
-    }
-    try {
-        return answer.get();
-    } catch (const std::future_error&) {
-        return nullptr;
-    }
 }
 
 void RootWindowManager::RegisterGameInstanceLogListener(CefRefPtr<CefBrowser> browser,
@@ -184,9 +170,13 @@ GameSession* RootWindowManager::gameSession() {
 }
 
 RootWindowRef RootWindowManager::OpenRootWindow(const WindowPlacement& placement,
-                                                const std::string& address) {
+                                                const std::string& address,
+                                                const BeforeLoad& beforeLoad) {
     CefBrowserSettings settings;
     auto window = RootWindowGtk::Create(launcherType_);
+    if (beforeLoad) {
+        beforeLoad(window);
+    }
     window->Init(this, true, placement, settings, address);
     TrackWindow(window);
     return window;

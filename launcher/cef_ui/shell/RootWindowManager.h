@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,10 +34,15 @@ public:
     void CreateLogWindow(std::uint32_t instanceId);
     void CloseMainWindow();
     void CloseAllWindows(bool force);
+    // Runs on the UI thread with a window that has not begun to load its
+    // page yet, e.g. to let another delegate follow its browser from the
+    // first address on.
+    using BeforeLoad = std::function<void(const RootWindowRef& window)>;
+
     // Opens a sign-in window and answers it. Called elsewhere than the UI
     // thread it waits for the UI thread; on the UI thread it opens the window
     // at once. Empty when the UI thread no longer runs tasks.
-    RootWindowRef CreateXalLoginWindow(const std::string& address);
+    RootWindowRef CreateXalLoginWindow(const std::string& address, BeforeLoad beforeLoad = {});
     // A page asked for its game instance's log: when its browser is in a log
     // window, that window's feed goes to the browser from now on (replacing
     // an earlier one) and is handed to the Java game's session.
@@ -67,7 +71,8 @@ private:
         }
     };
 
-    RootWindowRef OpenRootWindow(const WindowPlacement& placement, const std::string& address);
+    RootWindowRef OpenRootWindow(const WindowPlacement& placement, const std::string& address,
+                                 const BeforeLoad& beforeLoad = {});
     void TrackWindow(RootWindowRef window);
     // The main context's Java game session, when there is one.
     static GameSession* gameSession();

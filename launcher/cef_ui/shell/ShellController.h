@@ -22,6 +22,11 @@
 
 namespace client {
 
+class XalWebView;
+
+// Opens a sign-in window on a start address for XAL; none when it cannot.
+using XalWebViewFactory = std::function<std::shared_ptr<XalWebView>(const std::string& startUrl)>;
+
 // The Java game's side, for launcher types 0 and 2: owned by the main context.
 class GameSession {
 public:
@@ -61,6 +66,10 @@ public:
     virtual void setShowLogCallback(std::function<void(std::uint32_t instanceId)> callback) = 0;
     virtual void setCloseMainWindowCallback(std::function<void()> callback) = 0;
     virtual void setClearCookiesCallback(std::function<void()> callback) = 0;
+    // The factory is called on XAL's worker thread and waits for the UI thread.
+    virtual void setXalWebViewFactory(XalWebViewFactory factory) = 0;
+    // The hooks are in place: the second game's silent sign-in may start.
+    virtual void startInitialXalSignIn() = 0;
 
     // The browser process's end of the page bridge, over this controller;
     // none leaves the pages without TVLauncher calls. UI thread, once, by

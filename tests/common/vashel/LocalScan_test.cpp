@@ -86,6 +86,38 @@ TEST(LocalScan, ManyFilesAreAllHashed) {
     }
 }
 
+TEST(LocalScan, EveryHashedFileIsRememberedForTheNextScan) {
+    // More files than the workers hand to the cache at once, of every size
+    // from empty to a hundred kilobytes.
+    TempFolder folder;
+    for (int i = 0; i < 300; ++i) {
+        folder.write(
+            "c/d" + std::to_string(i % 5) + "/f" + std::to_string(i),
+            std::string(static_cast<std::size_t>((i * 7919) % 100000), 'y') + std::to_string(i));
+    }
+    std::error_code ec;
+    const release first = scan(folder, "c", ec);
+    ASSERT_TRUE(first.valid);
+    ASSERT_EQ(first.files.size(), 300u);
+    {
+        Sha1Cacher cache(vantor::filesystem::default_filesystem(), folder.at("cache.sha1"));
+        EXPECT_EQ(cache.snapshot().size(), 300u);
+    }
+    // The second scan opens the cache file and nothing else.
+    vantor::filesystem::testing::fault_injecting_filesystem fs(
+        vantor::filesystem::default_filesystem());
+    testing::internal::CaptureStderr();
+    const release second =
+        vashel::scan_local_files(fs, folder.at("c"), folder.at("cache.sha1"), ec);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(second.valid);
+    ASSERT_EQ(second.files.size(), 300u);
+    for (const auto& [p, entry] : second.files) {
+        EXPECT_EQ(entry.sha1, first.files.at(p).sha1) << p;
+    }
+    EXPECT_EQ(fs.calls("open_file"), 1);
+}
+
 TEST(LocalScan, ASecondScanTakesCurrentDigestsFromTheCache) {
     TempFolder folder;
     folder.write("c/kept", "kept content");

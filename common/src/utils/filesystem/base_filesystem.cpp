@@ -38,6 +38,11 @@ entry_details base_filesystem::symlink_details(const path& p, std::error_code& e
     return details;
 }
 
+entry_details base_filesystem::symlink_details_in(base_directory&, const std::string&,
+                                                  const path& entry, std::error_code& ec) {
+    return symlink_details(entry, ec);
+}
+
 std::int64_t base_filesystem::handle_size(file_handle, std::error_code& ec) {
     return notSupported<std::int64_t>(ec, -1);
 }

@@ -78,6 +78,12 @@ public:
     // asks those operations in that order (the time only after a known size);
     // implementations whose single status query answers all of it replace it.
     virtual entry_details symlink_details(const path& p, std::error_code& ec);
+    // symlink_details(entry) for an entry of a listing that this filesystem's
+    // directory_iterator() opened, `name` being the entry's name in it. A
+    // filesystem may ask relative to the open listing instead of resolving
+    // every folder of the path again; the default asks symlink_details().
+    virtual entry_details symlink_details_in(base_directory& listing, const std::string& name,
+                                             const path& entry, std::error_code& ec);
     // Size of an open stream, its position kept; -1 on failure. Bootstrap
     // and updater variants only.
     virtual std::int64_t handle_size(file_handle handle, std::error_code& ec);

@@ -158,9 +158,9 @@ file_status posix_filesystem::symlink_status(const path& p, std::error_code& ec)
     return statusFrom(rc, st, ec);
 }
 
-entry_details posix_filesystem::symlink_details(const path& p, std::error_code& ec) {
-    struct stat st {};
-    const int rc = ::lstat(p.native().c_str(), &st);
+namespace {
+
+entry_details detailsFrom(int rc, const struct stat& st, std::error_code& ec) {
     entry_details details;
     details.status = statusFrom(rc, st, ec);
     if (details.status.type == file_type::regular) {
@@ -170,6 +170,25 @@ entry_details posix_filesystem::symlink_details(const path& p, std::error_code& 
         details.last_write = file_time(file_ticks(ticksOf(st.st_mtim)));
     }
     return details;
+}
+
+}  // namespace
+
+entry_details posix_filesystem::symlink_details(const path& p, std::error_code& ec) {
+    struct stat st {};
+    const int rc = ::lstat(p.native().c_str(), &st);
+    return detailsFrom(rc, st, ec);
+}
+
+entry_details posix_filesystem::symlink_details_in(base_directory& listing, const std::string& name,
+                                                   const path& entry, std::error_code& ec) {
+    auto* own = dynamic_cast<posix_directory*>(&listing);
+    if (own == nullptr || name.empty() || name.find('/') != std::string::npos) {
+        return symlink_details(entry, ec);
+    }
+    struct stat st {};
+    const int rc = ::fstatat(own->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    return detailsFrom(rc, st, ec);
 }
 
 std::uint64_t posix_filesystem::file_size(const path& p, std::error_code& ec) {

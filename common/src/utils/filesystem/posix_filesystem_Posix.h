@@ -15,6 +15,10 @@ public:
     file_status symlink_status(const path& p, std::error_code& ec) override;
     // One lstat answers the status, the size and the last-write time.
     entry_details symlink_details(const path& p, std::error_code& ec) override;
+    // fstatat on the listing's descriptor; a subclass that replaces
+    // symlink_details() replaces this too, or its walks would bypass it.
+    entry_details symlink_details_in(base_directory& listing, const std::string& name,
+                                     const path& entry, std::error_code& ec) override;
     std::uint64_t file_size(const path& p, std::error_code& ec) override;
     path read_symlink(const path& p, std::error_code& ec) override;
     std::unique_ptr<base_directory> directory_iterator(const path& p, std::error_code& ec) override;

@@ -72,7 +72,7 @@ recursive_directory_iterator::fetch_result recursive_directory_iterator::fetch()
     entry_details& taken = top.entry.taken_;
     taken = entry_details();
     if (query_ == entry_query::details) {
-        taken = fs_->symlink_details(top.entry.path(), error);
+        taken = fs_->symlink_details_in(*top.listing, name, top.entry.path(), error);
         if (error) {
             // The caller reports the entry by name and decides whether to go on.
             top.entry.status_error_ = error;

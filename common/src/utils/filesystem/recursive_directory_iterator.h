@@ -12,7 +12,7 @@
 //
 // A failure to read a listing or to take an entry's status ends the walk with
 // that error. Asked for entry_query::details, the iterator takes each entry's
-// status with symlink_details(), so that a caller needing size and time too
+// status with symlink_details_in(), so that a caller needing size and time too
 // reads them from the entry instead of asking again; an entry whose status
 // fails is then returned with that error (status_error()) instead of ending
 // the walk, so that the caller can name it. A subdirectory that cannot be opened is

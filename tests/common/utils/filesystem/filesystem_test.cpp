@@ -148,6 +148,37 @@ TEST_F(FilesystemTest, SymlinkDetailsAnswerWhatTheSeparateQueriesWould) {
     EXPECT_EQ(details.size, unknown_file_size);
 }
 
+TEST_F(FilesystemTest, DetailsOfAListedEntryAreThoseOfItsPath) {
+    temp.write("sized", std::string(70000, 'z'));
+    temp.mkdir("folder");
+    std::unique_ptr<base_directory> listing = fs.directory_iterator(temp.root(), ec);
+    ASSERT_NE(listing, nullptr) << ec.message();
+    std::string name;
+    int seen = 0;
+    while (listing->next(ec, name)) {
+        ++seen;
+        const path entry = temp / name;
+        std::error_code inListingError = stale_error;
+        const entry_details inListing =
+            fs.symlink_details_in(*listing, name, entry, inListingError);
+        const entry_details byPath = fs.symlink_details(entry, ec);
+        EXPECT_FALSE(inListingError) << name << ": " << inListingError.message();
+        EXPECT_EQ(inListing.status.type, byPath.status.type) << name;
+        EXPECT_EQ(inListing.status.permissions, byPath.status.permissions) << name;
+        EXPECT_EQ(inListing.size, byPath.size) << name;
+        EXPECT_EQ(inListing.last_write, byPath.last_write) << name;
+    }
+    EXPECT_EQ(seen, 2);
+    // An entry removed since it was listed reads as missing, without an error.
+    temp.write("gone", "x");
+    std::error_code removeError;
+    fs.remove(temp / "gone", removeError);
+    ec = stale_error;
+    const entry_details gone = fs.symlink_details_in(*listing, "gone", temp / "gone", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(gone.status.type, file_type::not_found);
+}
+
 TEST_F(FilesystemTest, RenameReplacesAnExistingTarget) {
     path from = temp.write("from", "new");
     path to = temp.write("to", "old");

@@ -1,16 +1,20 @@
 // The shell's callbacks as the launcher controller's operations reach them,
-// before and after the shell has gone, and the Java game's session over the
-// real controller.
+// before and after the shell has gone, the Java game's session over the real
+// controller, and the sign-in window factory's link.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "launcher/cef_ui/LauncherShellController.h"
+#include "launcher/cef_ui/ShellLinks.h"
+#include "launcher/core/io/xal/XalWebView.h"
 #include "launcher/core/model/GameInstances.h"
 #include "launcher/core/utils/ModelDataStore.h"
 #include "tests/launcher/core/controller/ControllerFixture.h"
@@ -109,3 +113,30 @@ TEST_F(ShellAdapter, TheJavaGameSessionIsIdleUntilAGameHasCrashed) {
 }
 
 }  // namespace
+
+TEST(ShellLinksTest, TheSignInWindowFactoryRunsOutsideTheLinksLock) {
+    client::ShellLinks links;
+    EXPECT_EQ(links.createXalWebView("https://127.0.0.1/start"), nullptr);
+
+    // The factory waits for the UI thread, and the UI thread may be the one
+    // cutting the links meanwhile: the cut must not wait for the factory.
+    std::promise<void> cutDone;
+    std::promise<void> factoryEntered;
+    std::vector<std::string> asked;
+    links.setXalWebViewFactory([&](const std::string& startUrl) {
+        asked.push_back(startUrl);
+        factoryEntered.set_value();
+        cutDone.get_future().wait();
+        return std::make_shared<client::XalWebView>();
+    });
+    std::shared_ptr<client::XalWebView> view;
+    std::thread worker([&] { view = links.createXalWebView("https://127.0.0.1/start"); });
+    factoryEntered.get_future().wait();
+    links.cut();
+    cutDone.set_value();
+    worker.join();
+    EXPECT_NE(view, nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{"https://127.0.0.1/start"});
+    EXPECT_EQ(links.createXalWebView("https://127.0.0.1/again"), nullptr);
+    EXPECT_EQ(asked.size(), 1u);
+}

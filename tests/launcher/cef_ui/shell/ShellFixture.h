@@ -44,6 +44,8 @@ public:
     std::function<void(std::uint32_t)> showLog;
     std::function<void()> closeMainWindow;
     std::function<void()> clearCookies;
+    client::XalWebViewFactory xalWebViewFactory;
+    int initialSignInsStarted = 0;
     std::function<void()> gameShutdownCheck;
     std::function<void()> gameShowMainWindow;
     bool uiInitialized = false;
@@ -70,6 +72,10 @@ public:
     void setClearCookiesCallback(std::function<void()> callback) override {
         clearCookies = std::move(callback);
     }
+    void setXalWebViewFactory(client::XalWebViewFactory factory) override {
+        xalWebViewFactory = std::move(factory);
+    }
+    void startInitialXalSignIn() override { ++initialSignInsStarted; }
     std::shared_ptr<client::BrowserBridge> createBrowserBridge() override {
         return bridgeFactory ? bridgeFactory() : nullptr;
     }
