@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/net/NetQueue.h"
@@ -59,8 +60,18 @@ void PageTest::TearDown() {
     letTheGameEnd();
     letTheDownloadGoOn();
     browser = nullptr;
+    // XAL is one per process: the next test's must not meet this one's.
+    std::weak_ptr<io::XalContext> xal;
+    if (launcher && launcher->userIdentity()) {
+        xal = launcher->userIdentity()->xalContext();
+    }
     ui.reset();
     launcher.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!xal.expired() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(xal.expired()) << "the XAL context outlived the launcher";
     services.reset();
     controller::storeLauncherType(controller::launcherTypeJava);
     vantor::net::setDefaultCaBundlePath({});
