@@ -54,12 +54,8 @@ JavaGameRelease::JavaGameRelease(vantor::test::LoopbackService& service,
     indexEntry["totalSize"] = 0;
     file["assetIndex"] = indexEntry;
     file["downloads"]["client"] = download(service, base + "/client.jar", version.clientJar);
-    const std::string logConfig = "<Configuration status=\"WARN\"/>\n";
-    Json::Value logFile = download(service, base + "/client-local.xml", logConfig);
-    logFile["id"] = "client-local.xml";
-    file["logging"]["client"]["argument"] = "-Dlog4j.configurationFile=${path}";
-    file["logging"]["client"]["type"] = "log4j2-xml";
-    file["logging"]["client"]["file"] = logFile;
+    // No logging configuration: with one the launcher reads the game's output
+    // as log4j XML events, and the test game writes plain lines.
     Json::Value game = list({"--lines", "", "--sleep", "", "--token", "${auth_access_token}"});
     game[1] = std::to_string(version.lines);
     if (version.endFile.empty()) {

@@ -2,7 +2,7 @@
 // Publishes one version of the Java game as the metadata service does: the
 // version list below "<base>/tv/game/version_manifest.json", the version file
 // at an address named by its SHA-1, its client jar, an asset index without
-// objects, and a logging configuration.
+// objects.
 //
 // Threads: one thread publishes; the service answers on its own threads.
 

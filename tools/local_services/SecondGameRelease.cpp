@@ -3,6 +3,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -81,8 +82,16 @@ struct SecondGameRelease::State {
         addFile("readme.txt", "A local release of " + product + " " + settings.version + ".\n",
                 false);
         const std::string dataRoute = base + "/data/world.pak";
+        std::function<bool(std::size_t)> mayGoOn;
+        if (!settings.holdFile.empty()) {
+            mayGoOn = [half = settings.dataBytes / 2,
+                       file = settings.holdFile](std::size_t offset) {
+                std::error_code ignored;
+                return offset < half || std::filesystem::exists(file, ignored);
+            };
+        }
         service->serveTrickle(dataRoute, settings.dataBytes, settings.chunkBytes,
-                              settings.pauseBetweenChunks);
+                              settings.pauseBetweenChunks, std::move(mayGoOn));
         Json::Value& data = files["data/world.pak"];
         data["type"] = "file";
         data["executable"] = false;

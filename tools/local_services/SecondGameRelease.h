@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ struct SecondGameSettings {
     std::chrono::milliseconds pauseBetweenChunks{40};
     // How long the game runs before it ends by itself.
     int runSeconds = 8;
+    // When set, the data file stops halfway until this file exists, so that a
+    // download can be watched, paused and resumed on a machine of any speed.
+    std::filesystem::path holdFile;
 };
 
 class SecondGameRelease {

@@ -2,6 +2,7 @@
 //
 //   local_services --game-jar GAME.jar --state-dir DIR [--core liblauncher.so]
 //                  [--runtime JAVA_DIR] [--data-mb N] [--game-end-file FILE]
+//                  [--data-hold-file FILE]
 //
 // Once every service listens it writes DIR/environment.sh (the variables that
 // point the launcher at them, as "export" lines) and prints one line
@@ -24,7 +25,7 @@ namespace {
 int usage(const std::string& problem) {
     std::cerr << "local_services: " << problem << "\n"
               << "usage: local_services --game-jar FILE --state-dir DIR [--core FILE] "
-                 "[--runtime DIR] [--data-mb N] [--game-end-file FILE]\n";
+                 "[--runtime DIR] [--data-mb N] [--game-end-file FILE] [--data-hold-file FILE]\n";
     return 2;
 }
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
             options.gameJar = value;
         } else if (argument == "--state-dir") {
             options.stateFolder = value;
+        } else if (argument == "--data-hold-file") {
+            options.secondGame.holdFile = value;
         } else if (argument == "--game-end-file") {
             options.gameEndFile = value;
         } else if (argument == "--data-mb") {

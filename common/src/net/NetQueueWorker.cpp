@@ -1,3 +1,4 @@
+#include "common/src/net/ChildDescriptors.h"
 #include "common/src/net/HttpLibraryTable.h"
 #include "common/src/net/NetHandler.h"
 #include "common/src/net/NetQueuePrivate.h"
@@ -31,7 +32,7 @@ void NetQueuePrivate::threadFn() {
         settings.workerStarted();
     }
     LOG_INFO(network) << "NetQueue: worker thread started.";
-    multi = http::multiInit();
+    openClosedOnExec([this] { multi = http::multiInit(); });
     std::unique_lock lock(mutex);
     busyWait = multi;
     lock.unlock();

@@ -1,6 +1,9 @@
 #include "common/src/vashel/Sha1CacheKey.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace vashel {
 
@@ -28,6 +31,30 @@ KeyParts split(std::string_view key) {
         return {key.substr(1), std::string_view()};
     }
     return {key.substr(1, end - 1), key.substr(end + 1)};
+}
+
+// Where two texts first differ (the shorter one's length when one is a
+// prefix of the other), eight bytes at a time: keys share long prefixes.
+std::size_t firstDifference(std::string_view x, std::string_view y) {
+    const std::size_t common = std::min(x.size(), y.size());
+    std::size_t at = 0;
+    for (; at + 8 <= common; at += 8) {
+        std::uint64_t left = 0;
+        std::uint64_t right = 0;
+        std::memcpy(&left, x.data() + at, 8);
+        std::memcpy(&right, y.data() + at, 8);
+        if (left != right) {
+            const std::uint64_t differing = left ^ right;
+            const int bit = std::endian::native == std::endian::little
+                                ? std::countr_zero(differing)
+                                : std::countl_zero(differing);
+            return at + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    while (at < common && x[at] == y[at]) {
+        ++at;
+    }
+    return at;
 }
 
 int sign(int value) {
@@ -125,11 +152,7 @@ int compare_cache_keys(std::string_view a, std::string_view b) {
     // byte: so only the first differing byte needs looking at.
     const std::string_view x = left.components;
     const std::string_view y = right.components;
-    const std::size_t common = std::min(x.size(), y.size());
-    std::size_t at = 0;
-    while (at < common && x[at] == y[at]) {
-        ++at;
-    }
+    const std::size_t at = firstDifference(x, y);
     const auto rank = [](std::string_view text, std::size_t at) {
         // -1 for the end of the text, 0 for a separator, then the byte + 1.
         if (at == text.size()) {

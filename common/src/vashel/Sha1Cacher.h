@@ -1,8 +1,8 @@
 #pragma once
 // SHA-1 digests of files, remembered with each file's last-write time and kept
-// across runs in a cache file. get(), current(), save() and snapshot() may be
-// called from several threads at once; hashing runs outside the lock. The filesystem is not owned
-// and must outlive the cache.
+// across runs in a cache file. Every member function may be called from
+// several threads at once; hashing runs outside the lock. The filesystem is
+// not owned and must outlive the cache.
 
 #include <cstdint>
 #include <map>

@@ -189,6 +189,16 @@ void RootWindowManager::TrackWindow(RootWindowRef window) {
     allWindows_.insert(window);
 }
 
+std::vector<RootWindowRef> RootWindowManager::GetLogWindows() const {
+    std::vector<RootWindowRef> windows;
+    for (const auto& window : allWindows_) {
+        if (logWindows_.count(window.get()) != 0) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
+}
+
 RootWindowRef RootWindowManager::FindWindowForBrowser(int browserIdentifier) const {
     for (const auto& window : allWindows_) {
         CefRefPtr<CefBrowser> browser = window->GetBrowser();

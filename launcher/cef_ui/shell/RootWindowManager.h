@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "launcher/cef_ui/layer/CefRequestContext.h"
 #include "launcher/cef_ui/shell/RootWindow.h"
@@ -49,6 +50,8 @@ public:
 
     RootWindowRef FindWindowForBrowser(int browserIdentifier) const;
     RootWindowRef GetMainWindow() const { return mainWindow_; }
+    // The log windows open now, in no particular order.
+    std::vector<RootWindowRef> GetLogWindows() const;
     bool HasNoWindows() const { return allWindows_.empty(); }
     void SetAllWindowsGoneCallback(std::function<void()> callback);
     void DeleteAllCookies();

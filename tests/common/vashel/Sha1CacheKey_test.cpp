@@ -18,7 +18,7 @@ path readLine(const std::string& text) {
 }
 
 // Paths of every root kind, with names whose bytes sort around the separator
-// and the zero byte, and names that look like a drive.
+// and the zero byte, names that look like a drive, and long names.
 std::vector<path> samplePaths() {
     std::mt19937 random(5);
     const std::string alphabet("ab-.\0\x01\xff\\C", 9);
@@ -29,12 +29,22 @@ std::vector<path> samplePaths() {
                                path::from_posix("/home/user/file.bin"),
                                path("/C"),
                                path::from_posix("/ab")};
+    // Texts that first differ at every place of a long common part.
+    for (int k = 0; k < 20; ++k) {
+        for (const char c : std::string("\0.a\xff", 4)) {
+            const std::string name = std::string(static_cast<std::size_t>(k), 'x') + c;
+            paths.push_back(path::from_posix("/home/user/" + name + "tail"));
+            paths.push_back(path::from_posix("/home/user/" + name + "/tail"));
+        }
+    }
     for (int i = 0; i < 400; ++i) {
         path::component_list components;
         const int count = static_cast<int>(random() % 4);
         for (int c = 0; c < count; ++c) {
             std::string name;
-            const int length = 1 + static_cast<int>(random() % 3);
+            // Long names too, so that texts differ deep inside a long common part.
+            const int length = random() % 4 == 0 ? 9 + static_cast<int>(random() % 12)
+                                                 : 1 + static_cast<int>(random() % 3);
             for (int k = 0; k < length; ++k) {
                 name += alphabet[random() % alphabet.size()];
             }

@@ -155,6 +155,10 @@ protected:
         // The error-report client's transfers to its unreachable service are
         // still open at exit; their allocations are not the core's leaks.
         extra["ASAN_OPTIONS"] = "detect_leaks=0";
+        // No products service: the second game's manifest fetch fails before
+        // it opens a socket, so no transfer's descriptors are open when the
+        // report lists what a started program would inherit.
+        extra["VANTOR_PRODUCTS_URL"] = "none://127.0.0.1/v1/products";
         extra["VANTOR_TEST_UI_REPORT"] = report.string();
         return extra;
     }

@@ -38,38 +38,45 @@ std::vector<std::string> splitStates(const std::string& text) {
     return states;
 }
 
-TEST_F(PageTest, TheJavaTestGameIsInstalledAndPlayedToItsEndThroughThePage) {
-    startLauncher(controller::launcherTypeJava);
-    ASSERT_TRUE(waitForValue("document.body.dataset.ready || ''", "java-launcher"));
-    ASSERT_TRUE(waitForValue("typeof TVLauncher", "object"));
-    ASSERT_TRUE(signInToTheJavaGame());
+class JavaGamePageTest : public PageTest {
+protected:
+    // Signs in, keeps the launcher open, picks the latest release and presses
+    // Play: the game then runs until the test lets it end.
+    void playTheJavaTestGame() {
+        startLauncher(controller::launcherTypeJava);
+        ASSERT_TRUE(waitForValue("document.body.dataset.ready || ''", "java-launcher"));
+        ASSERT_TRUE(waitForValue("typeof TVLauncher", "object"));
+        ASSERT_TRUE(signInToTheJavaGame());
 
-    // The published version reaches the versions list, not yet installed.
-    click("#java-versions-tab-button");
-    ASSERT_TRUE(waitForValue(
-        "document.querySelectorAll('#java-version-rows [data-version]').length > 0", "true"));
-    EXPECT_THAT(text("#java-version-rows [data-version]"), HasSubstr("latest release"));
-    snapshot("java-versions");
+        // The published version reaches the versions list.
+        click("#java-versions-tab-button");
+        ASSERT_TRUE(waitForValue(
+            "document.querySelectorAll('#java-version-rows [data-version]').length > 0", "true"));
+        EXPECT_THAT(text("#java-version-rows [data-version]"), HasSubstr("latest release"));
+        snapshot("java-versions");
 
-    // Without this the main window closes once the game runs.
-    click("#java-settings-tab-button");
-    click("#java-setting-keepLauncherOpen");
-    ASSERT_TRUE(
-        waitForValue("document.querySelector('#java-settings-notice').textContent", "Saved."));
-    ASSERT_TRUE(
-        waitForValue("document.querySelector('#java-setting-keepLauncherOpen').checked", "true"));
+        // Without this the main window closes once the game runs.
+        click("#java-settings-tab-button");
+        click("#java-setting-keepLauncherOpen");
+        ASSERT_TRUE(
+            waitForValue("document.querySelector('#java-settings-notice').textContent", "Saved."));
+        ASSERT_TRUE(waitForValue("document.querySelector('#java-setting-keepLauncherOpen').checked",
+                                 "true"));
 
-    click("#java-play-tab-button");
-    ASSERT_TRUE(waitForValue(
-        "Array.prototype.some.call(document.querySelectorAll('#java-play-configuration option'),"
-        "function(o){return o.textContent.indexOf('Latest release')===0;})",
-        "true"));
-    choose("#java-play-configuration", "Latest release");
-    ASSERT_EQ(evaluate(kRecordStates), "recording");
-    click("#java-play");
+        click("#java-play-tab-button");
+        ASSERT_TRUE(waitForValue(
+            "Array.prototype.some.call(document.querySelectorAll('#java-play-configuration "
+            "option'),function(o){return o.textContent.indexOf('Latest release')===0;})",
+            "true"));
+        choose("#java-play-configuration", "Latest release");
+        ASSERT_EQ(evaluate(kRecordStates), "recording");
+        click("#java-play");
+        ASSERT_TRUE(waitForValue(kShownState, "Running"));
+    }
+};
 
-    // The game runs until the test lets it end.
-    ASSERT_TRUE(waitForValue(kShownState, "Running"));
+TEST_F(JavaGamePageTest, TheJavaTestGameIsInstalledAndPlayedToItsEndThroughThePage) {
+    ASSERT_NO_FATAL_FAILURE(playTheJavaTestGame());
     EXPECT_TRUE(waitForValue("document.querySelector('#java-play-notice').textContent",
                              "The game has started."));
     // A running game cannot be taken off the list.
@@ -88,6 +95,47 @@ TEST_F(PageTest, TheJavaTestGameIsInstalledAndPlayedToItsEndThroughThePage) {
     EXPECT_EQ(evaluate("document.querySelectorAll('#java-instances .error-text').length"), "0");
     EXPECT_EQ(evaluate("document.querySelectorAll('#java-instances .crash').length"), "0");
     EXPECT_TRUE(visible("#java-instances [id^=java-clear-]"));
+}
+
+// Whether some line of the log page holds the text.
+std::string logShows(const std::string& words) {
+    return "Array.prototype.some.call(document.querySelectorAll('#log-lines .message'),"
+           "function(e){return e.textContent.indexOf(" +
+           quoted(words) + ")>=0;})";
+}
+
+TEST_F(JavaGamePageTest, TheRunningGamesLinesAppearOnItsLogPage) {
+    ASSERT_NO_FATAL_FAILURE(playTheJavaTestGame());
+    const CefRefPtr<CefBrowser> mainWindow = browser;
+    click("#java-instances [id^=java-log-]");
+    browser = waitForLogWindow();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(waitForValue("document.body.dataset.ready || ''", "log"));
+    EXPECT_THAT(text("#heading"), HasSubstr("Game log: game "));
+    EXPECT_EQ(text("#connection"), "");
+
+    // What the game wrote before its log page opened, and what it writes on
+    // its error output, arrive in batches.
+    ASSERT_TRUE(waitForValue(logShows("Test game starting"), "true"));
+    ASSERT_TRUE(waitForValue(logShows("line 40"), "true"));
+    ASSERT_TRUE(waitForValue(logShows("warning 40"), "true"));
+    EXPECT_EQ(evaluate("Number(document.body.dataset.lines) >= 49"), "true");
+    // The session's access token is masked before any page sees it.
+    ASSERT_TRUE(waitForValue(logShows("(Session ID is token:"), "true"));
+    EXPECT_EQ(evaluate(logShows("(Session ID is token:#")), "true");
+    snapshot("log-game");
+
+    // A person looks for the warnings.
+    type("#log-filter", "warning");
+    EXPECT_EQ(evaluate("document.querySelectorAll('#log-lines .log-line').length"), "8");
+    snapshot("log-game-filtered");
+    type("#log-filter", "");
+    EXPECT_EQ(evaluate("document.querySelectorAll('#log-lines .log-line').length"),
+              evaluate("document.body.dataset.lines"));
+
+    browser = mainWindow;
+    letTheGameEnd();
+    ASSERT_TRUE(waitForValue(kShownState, "Ended"));
 }
 
 }  // namespace

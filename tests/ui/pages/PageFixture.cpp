@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/net/NetQueue.h"
@@ -50,15 +51,27 @@ void PageTest::SetUp() {
     services = std::make_unique<vantor::test::LocalServicesProcess>(
         LOCAL_SERVICES_PROGRAM, folder / "state",
         std::vector<std::string>{"--game-jar", TEST_GAME_JAR, "--data-mb", "2", "--game-end-file",
-                                 (folder / "game-end").string()});
+                                 (folder / "game-end").string(), "--data-hold-file",
+                                 (folder / "data-go-on").string()});
     ASSERT_TRUE(services->waitForReady()) << services->readyLine();
 }
 
 void PageTest::TearDown() {
     letTheGameEnd();
+    letTheDownloadGoOn();
     browser = nullptr;
+    // XAL is one per process: the next test's must not meet this one's.
+    std::weak_ptr<io::XalContext> xal;
+    if (launcher && launcher->userIdentity()) {
+        xal = launcher->userIdentity()->xalContext();
+    }
     ui.reset();
     launcher.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!xal.expired() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(xal.expired()) << "the XAL context outlived the launcher";
     services.reset();
     controller::storeLauncherType(controller::launcherTypeJava);
     vantor::net::setDefaultCaBundlePath({});
@@ -207,6 +220,27 @@ bool PageTest::signInToTheJavaGame() {
     type("#java-password", environment.at("VANTOR_LOCAL_LEGACY_PASSWORD"));
     click("#java-sign-in-button");
     return waitForValue("document.querySelector('#java-account-notice').textContent", "Signed in.");
+}
+
+CefRefPtr<CefBrowser> PageTest::waitForLogWindow() {
+    CefRefPtr<CefBrowser> log;
+    waitFor(
+        [&] {
+            auto* manager = ui->mainContext()->GetRootWindowManager();
+            for (const auto& window : manager->GetLogWindows()) {
+                log = window->GetBrowser();
+                if (log) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        "a log window");
+    return log;
+}
+
+void PageTest::letTheDownloadGoOn() {
+    std::ofstream(folder / "data-go-on") << "go on";
 }
 
 void PageTest::letTheGameEnd() {

@@ -56,8 +56,13 @@ protected:
     // sends it; true once the page says it is signed in.
     bool signInToTheJavaGame();
 
+    // The browser of the log window that opened, once its page is up.
+    CefRefPtr<CefBrowser> waitForLogWindow();
+
     // The Java test game keeps running until this is called.
     void letTheGameEnd();
+    // The second game's data file stops halfway until this is called.
+    void letTheDownloadGoOn();
 
     // Writes the page's picture to the artefacts folder as NAME.png.
     void snapshot(const std::string& name);

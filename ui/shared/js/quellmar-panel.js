@@ -116,7 +116,8 @@
       }
       if (product.pendingUpdate) {
         rows.push(el('p', {'class': 'notice notice-info', id: 'quellmar-pending-' + id,
-                           text: (product.pendingUpdate.isRepair ? 'A repair' : 'An update') + ' of ' +
+                           text: (product.pendingUpdate.isRepair ? 'A repair' :
+                                  product.isInstalled ? 'An update' : 'A download') + ' of ' +
                                  product.pendingUpdate.changeInMB + ' MB is waiting.'}));
       }
       var actions = [];

@@ -52,7 +52,9 @@ protected:
         // No test reaches past the loopback service: unrouted paths answer 404.
         settings.accounts.authenticationBaseUrl = service.httpsUrl("/auth");
         settings.accounts.accountApiBaseUrl = service.httpsUrl("/api");
-        settings.products.productsUrl = service.httpsUrl("/v1/products");
+        // Nothing listens there: the product list stays empty, and the tests
+        // that count the service's requests see none of the product manager's.
+        settings.products.productsUrl = "https://127.0.0.1:9/v1/products";
         return settings;
     }
 
