@@ -70,7 +70,15 @@ std::int32_t CefUI::initialize(std::shared_ptr<controller::LauncherController> c
     // The pages trust what the launcher's own requests trust.
     settings.ca_bundle_path = vantor::net::defaultCaBundlePath();
     mainMessageLoop_ = std::make_unique<client::MainMessageLoop>();
-    mainContext_->Initialize(mainArgs_, settings, application, nullptr);
+    if (!mainContext_->Initialize(mainArgs_, settings, application, nullptr)) {
+        // Nothing was started, so nothing is shut down: without a browser no
+        // window can show, and the launcher must not end as if it had run.
+        LOG_BREADCRUMB(Error, startup) << "Failed to start the browser; no window can be shown.";
+        REPORT_EVENT(Error) << "Failed to start the browser";
+        mainMessageLoop_.reset();
+        mainContext_.reset();
+        return 1;
+    }
     return 0;
 }
 

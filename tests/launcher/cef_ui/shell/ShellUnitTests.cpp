@@ -1,6 +1,6 @@
 // Shell pieces that need no display: the packaged-pages provider over
 // archives of the test's own, the process type, the browser settings, the
-// load-error page and the crash reload rule.
+// load-error page, the crash reload rule and a browser that cannot start.
 
 #include <gtest/gtest.h>
 
@@ -185,6 +185,35 @@ TEST(BrowserSettings, SwitchesOnlyWithTheBuildsAccessCode) {
         ui::CefUI::browserSettings("tidy-otter-maple-lantern-quiet", "").command_line_args_disabled,
         VANTOR_TEST_EXPECTS_ACCESS_CODE ? 0 : 1);
     EXPECT_EQ(ui::CefUI::browserSettings(nullptr, "").no_sandbox, 1);
+}
+
+// Without a display the browser cannot start: the start fails instead of
+// going on as if the launcher had come up. In a process of its own, so that
+// this process's browser layer stays untouched.
+TEST(CefUIStart, ABrowserThatCannotStartFailsTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("GDK_BACKEND", "x11", 1);
+            auto shell = std::make_shared<TestShellController>();
+            ui::CefUI::Options options;
+            options.adapter = [shell](std::shared_ptr<controller::LauncherController>) {
+                return shell;
+            };
+            std::int32_t started = 0;
+            {
+                ui::CefUI ui(vantor::filesystem::default_filesystem(), 0, nullptr, options);
+                started = ui.initialize(nullptr);
+                // Nothing was started, so nothing is left to run or shut down.
+                if (ui.mainContext() != nullptr || ui.run() != 0) {
+                    std::exit(4);
+                }
+            }
+            std::exit(started == 0 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST(LoadErrorPage, EscapesTheAddressAndTheErrorText) {
