@@ -19,6 +19,7 @@
 #include "launcher/core/model/RegisterModelTypes.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
 #include "tests/launcher/cef_ui/bridge_pages/SanitizedWebProcesses.h"
+#include "tests/launcher/cef_ui/shell/MainBrowser.h"
 
 namespace page_test {
 
@@ -108,9 +109,7 @@ CefRefPtr<CefBrowser> PageTest::startLauncher(std::int32_t launcherType) {
     ui->showMainWindow();
     waitFor(
         [&] {
-            auto* manager = ui->mainContext()->GetRootWindowManager();
-            auto window = manager != nullptr ? manager->GetMainWindow() : nullptr;
-            browser = window ? window->GetBrowser() : nullptr;
+            browser = shell_test::currentMainBrowser(*ui);
             return browser != nullptr;
         },
         "the main window's browser");

@@ -19,29 +19,22 @@
 #include "tests/launcher/cef_ui/bridge_pages/SanitizedWebProcesses.h"
 #include "tests/launcher/cef_ui/shell/ShellFixture.h"
 #include "tests/support/controller/SampleOperations.h"
+#include "tests/support/controller/VersionsWriter.h"
 
 namespace bridge_page_test {
 namespace {
 
 using controller::MethodResult;
 
-// Beside the shared operations, one that writes a page model's store, then answers.
-struct VersionsWriter {
-    MethodResult<void> addChannel(const KeyParams& params) {
-        ModelDataStore<model::Versions>::Accessor versions;
-        versions.write().availableChannels.push_back(params.key);
-        return MethodResult<void>::success();
-    }
-};
-
 struct Table {
     test_support::SampleOperations owner;
-    VersionsWriter writer;
+    test_support::VersionsWriter writer;
     controller::TaskRunner tasks{"page_test"};
     controller::MethodTable table;
     Table() {
         test_support::bindSampleOperations(table, owner, tasks);
-        controller::bindMethod(table, "addChannel", writer, &VersionsWriter::addChannel, tasks);
+        controller::bindMethod(table, "addChannel", writer,
+                               &test_support::VersionsWriter::addChannel, tasks);
     }
 };
 
@@ -87,15 +80,7 @@ protected:
     CefRefPtr<CefBrowser> openLauncherPage() {
         startUi(2);
         ui->showMainWindow();
-        CefRefPtr<CefBrowser> browser;
-        waitFor(
-            [&] {
-                auto* manager = ui->mainContext()->GetRootWindowManager();
-                auto window = manager != nullptr ? manager->GetMainWindow() : nullptr;
-                browser = window ? window->GetBrowser() : nullptr;
-                return browser != nullptr;
-            },
-            "the main window's browser");
+        CefRefPtr<CefBrowser> browser = mainBrowser();
         waitForScript(browser, "typeof TVLauncher", "object");
         return browser;
     }

@@ -27,27 +27,19 @@
 #include "tests/fixtures/real_game/RealGameController.h"
 #include "tests/launcher/cef_ui/bridge_pages/SanitizedWebProcesses.h"
 #include "tests/launcher/cef_ui/shell/ShellFixture.h"
+#include "tests/support/controller/VersionsWriter.h"
 
 namespace log_feed_test {
 namespace {
 
-using controller::MethodResult;
-
-// One method that writes a page model's store, so that its answer waits
-// behind the model synchronisation.
-struct Operations {
-    MethodResult<void> addChannel(const KeyParams& params) {
-        ModelDataStore<model::Versions>::Accessor versions;
-        versions.write().availableChannels.push_back(params.key);
-        return MethodResult<void>::success();
-    }
-};
-
 struct Table {
-    Operations owner;
+    test_support::VersionsWriter owner;
     controller::TaskRunner tasks{"log_feed_test"};
     controller::MethodTable table;
-    Table() { controller::bindMethod(table, "addChannel", owner, &Operations::addChannel, tasks); }
+    Table() {
+        controller::bindMethod(table, "addChannel", owner,
+                               &test_support::VersionsWriter::addChannel, tasks);
+    }
 };
 
 // What the shell asked of the game's session; UI thread only.
@@ -150,14 +142,7 @@ protected:
     CefRefPtr<CefBrowser> openMainWindow() {
         startUi(2);
         ui->showMainWindow();
-        CefRefPtr<CefBrowser> browser;
-        waitFor(
-            [&] {
-                auto window = manager() != nullptr ? manager()->GetMainWindow() : nullptr;
-                browser = window ? window->GetBrowser() : nullptr;
-                return browser != nullptr;
-            },
-            "the main window's browser");
+        CefRefPtr<CefBrowser> browser = mainBrowser();
         waitForScript(browser, "typeof TVLauncher", "object");
         return browser;
     }

@@ -4,6 +4,7 @@
 
 #include "common/src/utils/logging/LogDestinations.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
+#include "tests/launcher/cef_ui/shell/MainBrowser.h"
 
 namespace shell_test {
 namespace {
@@ -125,6 +126,17 @@ ui::CefUI& ShellTest::startUi(std::int32_t launcherType) {
     ui = std::make_unique<ui::CefUI>(vantor::filesystem::default_filesystem(), 0, nullptr, options);
     EXPECT_EQ(ui->initialize(nullptr), 0);
     return *ui;
+}
+
+CefRefPtr<CefBrowser> ShellTest::mainBrowser() {
+    CefRefPtr<CefBrowser> browser;
+    waitFor(
+        [&] {
+            browser = currentMainBrowser(*ui);
+            return browser != nullptr;
+        },
+        "the main window's browser");
+    return browser;
 }
 
 bool ShellTest::waitFor(const std::function<bool()>& condition, const char* what) {

@@ -99,6 +99,8 @@ protected:
     // Runs the UI thread's main context until the condition holds; fails
     // the test after a generous deadline (a failsafe, not a timing).
     bool waitFor(const std::function<bool()>& condition, const char* what);
+    // The main window's browser once it exists (null when the wait gave up).
+    CefRefPtr<CefBrowser> mainBrowser();
     // Evaluates the script in the browser until it answers `expected`.
     bool waitForScript(CefRefPtr<CefBrowser> browser, const std::string& script,
                        const std::string& expected);

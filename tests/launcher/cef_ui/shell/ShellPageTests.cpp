@@ -21,22 +21,7 @@ std::string readFile(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class ShellPageTest : public ShellTest {
-protected:
-    // The main window's browser once it exists.
-    CefRefPtr<CefBrowser> mainBrowser() {
-        CefRefPtr<CefBrowser> browser;
-        waitFor(
-            [&] {
-                auto* manager = ui->mainContext()->GetRootWindowManager();
-                auto window = manager != nullptr ? manager->GetMainWindow() : nullptr;
-                browser = window ? window->GetBrowser() : nullptr;
-                return browser != nullptr;
-            },
-            "the main window's browser");
-        return browser;
-    }
-};
+using ShellPageTest = ShellTest;
 
 TEST_F(ShellPageTest, MainWindowShowsTheLauncherTypesPage) {
     const std::pair<std::int32_t, const char*> cases[] = {
