@@ -16,39 +16,19 @@
 #include "launcher/cef_ui/layer/TaskRuntime.h"
 #include "launcher/core/model/RegisterModelTypes.h"
 #include "tests/launcher/cef_ui/bridge/BridgeTestParts.h"
+#include "tests/support/log_capture/ProcessLog.h"
 
 namespace {
 
 using bridge_test::RecordingBrowser;
 using bridge_test::Table;
 
-struct CapturedLog {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-CapturedLog& captured() {
-    static CapturedLog log;
-    return log;
-}
-
 bool logContains(const std::string& text) {
-    std::lock_guard lock(captured().mutex);
-    for (const auto& line : captured().lines) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return test_support::ProcessLog::contains(text);
 }
 
 std::size_t linesWith(const std::string& text) {
-    std::lock_guard lock(captured().mutex);
-    std::size_t count = 0;
-    for (const auto& line : captured().lines) {
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    }
-    return count;
+    return test_support::ProcessLog::count(text);
 }
 
 // Replaces one sensitive text, as the error-report client's blacklist does.
@@ -85,18 +65,8 @@ class BrowserMessageHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         model::registerModelTypes();
-        static bool installed = false;
-        if (!installed) {
-            installed = true;
-            logging::setupCustomLog([](std::string_view line) {
-                std::lock_guard lock(captured().mutex);
-                captured().lines.emplace_back(line);
-            });
-        }
-        {
-            std::lock_guard lock(captured().mutex);
-            captured().lines.clear();
-        }
+        test_support::ProcessLog::install();
+        test_support::ProcessLog::clear();
         cef_layer::TaskRuntime::start();
         folder = std::filesystem::temp_directory_path() /
                  ("bridge_handler_" + std::to_string(::getpid()) + "_" +

@@ -5,33 +5,17 @@
 #include "common/src/utils/logging/LogDestinations.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
 #include "tests/launcher/cef_ui/shell/MainBrowser.h"
+#include "tests/support/log_capture/ProcessLog.h"
 
 namespace shell_test {
 namespace {
-
-struct CapturedLog {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-CapturedLog& captured() {
-    static CapturedLog log;
-    return log;
-}
 
 // Once per process: the display and the log capture.
 class ShellEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         test_fixtures::ensureXvfbDisplay();
-        static bool installed = false;
-        if (!installed) {
-            installed = true;
-            logging::setupCustomLog([](std::string_view line) {
-                std::lock_guard lock(captured().mutex);
-                captured().lines.emplace_back(line);
-            });
-        }
+        test_support::ProcessLog::install();
     }
 };
 
@@ -71,22 +55,15 @@ std::unique_ptr<client::GameSession> TestShellController::createGameSession(
 }
 
 std::vector<std::string> logLines() {
-    std::lock_guard lock(captured().mutex);
-    return captured().lines;
+    return test_support::ProcessLog::lines();
 }
 
 bool logContains(const std::string& text) {
-    for (const auto& line : logLines()) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return test_support::ProcessLog::contains(text);
 }
 
 void clearLog() {
-    std::lock_guard lock(captured().mutex);
-    captured().lines.clear();
+    test_support::ProcessLog::clear();
 }
 
 void ShellTest::SetUp() {
