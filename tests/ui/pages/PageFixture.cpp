@@ -19,7 +19,7 @@
 #include "launcher/core/model/RegisterModelTypes.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
 #include "tests/launcher/cef_ui/bridge_pages/SanitizedWebProcesses.h"
-#include "tests/launcher/cef_ui/shell/MainBrowser.h"
+#include "tests/launcher/cef_ui/shell/UiThreadWaits.h"
 
 namespace page_test {
 
@@ -117,17 +117,7 @@ CefRefPtr<CefBrowser> PageTest::startLauncher(std::int32_t launcherType) {
 }
 
 bool PageTest::waitFor(const std::function<bool()>& condition, const std::string& what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    bool timedOut = false;
-    cef_layer::runMainContextUntil([&] {
-        if (condition()) {
-            return true;
-        }
-        timedOut = std::chrono::steady_clock::now() > deadline;
-        return timedOut;
-    });
-    EXPECT_FALSE(timedOut) << "never happened: " << what;
-    return !timedOut;
+    return shell_test::runUiUntil(condition, what, std::chrono::seconds(120));
 }
 
 std::string PageTest::evaluate(const std::string& script) {

@@ -4,7 +4,7 @@
 
 #include "common/src/utils/logging/LogDestinations.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
-#include "tests/launcher/cef_ui/shell/MainBrowser.h"
+#include "tests/launcher/cef_ui/shell/UiThreadWaits.h"
 #include "tests/support/log_capture/ProcessLog.h"
 
 namespace shell_test {
@@ -117,17 +117,7 @@ CefRefPtr<CefBrowser> ShellTest::mainBrowser() {
 }
 
 bool ShellTest::waitFor(const std::function<bool()>& condition, const char* what) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool timedOut = false;
-    cef_layer::runMainContextUntil([&] {
-        if (condition()) {
-            return true;
-        }
-        timedOut = std::chrono::steady_clock::now() > deadline;
-        return timedOut;
-    });
-    EXPECT_FALSE(timedOut) << "never happened: " << what;
-    return !timedOut;
+    return runUiUntil(condition, what, std::chrono::seconds(60));
 }
 
 std::optional<std::string> ShellTest::tryEvaluate(CefRefPtr<CefBrowser> browser,
