@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <iostream>
 #include <iterator>
-#include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,21 +24,40 @@ using vantor::filesystem::path;
 
 namespace {
 
-using HashResult = std::pair<path, file_entry>;
-
 bool isExecutable(std::uint32_t permissions) {
     return permissions != vantor::filesystem::permissions_unknown && (permissions & 0111) != 0;
 }
 
+// A folder met by the walk: its path below the component folder and the
+// cache key of its full path, so that a file's key is the folder's key and
+// its name.
+struct Folder {
+    path relative;
+    path full;
+    std::string key;
+};
+
+// A file met by the walk, kept small: its path is built only when the file
+// goes into the tree, from its folder and its name.
+struct FoundFile {
+    std::uint32_t folder = 0;
+    std::uint32_t nameAt = 0;
+    std::uint32_t nameSize = 0;
+    bool executable = false;
+    std::uint64_t size = 0;
+    // The cached digest (text the cache keeps), or the hashed one.
+    std::string_view sha1;
+};
+
 // A file whose cached digest is not current.
 struct PendingFile {
+    std::uint32_t found = 0;
     std::string cacheKey;
     path full;
-    path relative;
-    std::uint64_t size = 0;
-    bool executable = false;
     std::optional<std::int64_t> lastWriteTime;
 };
+
+using Digests = std::vector<std::pair<std::uint32_t, std::string>>;
 
 // The hashing of the files the cache cannot answer: eight workers share one
 // queue that hands out the largest file first, so that they are fed by bytes,
@@ -55,15 +74,14 @@ public:
     Hashing(const Hashing&) = delete;
     Hashing& operator=(const Hashing&) = delete;
 
-    void add(PendingFile file) {
+    void add(PendingFile file, std::uint64_t size) {
         if (!workers_) {
             workers_.emplace("sha1_worker", kSha1Workers);
             for (int i = 0; i < kSha1Workers; ++i) {
                 workers_->add([this] { return hashQueued(); }, 0);
             }
         }
-        batchBytes_ += file.size;
-        const std::uint64_t size = file.size;
+        batchBytes_ += size;
         batch_.push_back({size, std::move(file)});
         if (batch_.size() >= kBatchFiles || batchBytes_ >= kBatchBytes) {
             queue_.add(batch_);
@@ -72,14 +90,15 @@ public:
     }
 
     // Waits for every added file; a worker's failure is raised again here.
-    std::vector<HashResult> collect() {
+    // Each digest comes with the index of its found file.
+    Digests collect() {
         queue_.add(batch_);
         queue_.close();
-        std::vector<HashResult> all;
+        Digests all;
         if (!workers_) {
             return all;
         }
-        for (std::vector<HashResult>& done : workers_->collect()) {
+        for (Digests& done : workers_->collect()) {
             std::move(done.begin(), done.end(), std::back_inserter(all));
         }
         return all;
@@ -91,8 +110,8 @@ private:
     // to the files. Small files are taken several at once and the digests are
     // handed to the cache when the worker ends, so that neither the workers
     // nor the walk's lookups keep meeting at a lock.
-    std::vector<HashResult> hashQueued() {
-        std::vector<HashResult> done;
+    Digests hashQueued() {
+        Digests done;
         std::vector<Sha1Cacher::Computed> computed;
         std::vector<PendingFile> taken;
         while (queue_.takeSome(taken, kTakeFiles, kTakeBytes)) {
@@ -101,8 +120,7 @@ private:
                 if (!sha1) {
                     std::cerr << "could not read " << file.full << " to hash it\n" << std::flush;
                 }
-                done.emplace_back(std::move(file.relative), file_entry{sha1.value_or(std::string()),
-                                                                       file.executable, file.size});
+                done.emplace_back(file.found, sha1.value_or(std::string()));
                 computed.push_back({std::move(file.cacheKey), std::move(sha1), file.lastWriteTime});
             }
             taken.clear();
@@ -121,20 +139,36 @@ private:
     std::vector<LargestFirstQueue<PendingFile>::Weighted> batch_;
     std::uint64_t batchBytes_ = 0;
     LargestFirstQueue<PendingFile> queue_;
-    std::optional<threadpool::TaskGroup<std::vector<HashResult>>> workers_;
+    std::optional<threadpool::TaskGroup<Digests>> workers_;
 };
 
-// Records one entry of the walk; false when the walk must stop. Files whose
-// cached digest is current are entered at once; the others go to the hashing
-// workers. Lives on the scanning thread.
+// The name's first eight bytes as a number that orders like the bytes do
+// (names hold no NUL, so a shorter name's padding sorts it first).
+std::uint64_t namePrefixOf(std::string_view name) {
+    std::uint64_t prefix = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix |= std::uint64_t(static_cast<unsigned char>(name[i])) << (56 - 8 * i);
+    }
+    return prefix;
+}
+
+// Records the walk's entries; false when the walk must stop. Files whose
+// cached digest is current are answered at once; the others go to the
+// hashing workers. Lives on the scanning thread.
 class EntryVisitor {
 public:
     EntryVisitor(vantor::filesystem::base_filesystem& fs, Sha1Cacher& cache, Hashing& hashing,
-                 release& tree, std::vector<HashResult>& cached, std::error_code& ec)
-        : fs_(fs), cache_(cache), hashing_(hashing), tree_(tree), cached_(cached), ec_(ec) {}
+                 release& tree, std::error_code& ec)
+        : fs_(fs), cache_(cache), hashing_(hashing), tree_(tree), ec_(ec) {}
 
-    // The component folder itself, which no walk returns.
-    bool visitFolder(const path& folder) {
+    // The component folder, the first folder of the walk; a member of the
+    // tree only when asked.
+    bool visitFolder(const path& folder, FolderMembership membership) {
+        folders_.push_back(Folder{path(), folder, cache_key(folder)});
+        if (membership == FolderMembership::Excluded) {
+            return true;
+        }
         const entry_details details = fs_.symlink_details(folder, ec_);
         if (ec_) {
             std::cerr << "symlink_status failed with path " << folder << " error: " << ec_.message()
@@ -142,16 +176,40 @@ public:
                       << std::flush;
             return false;
         }
-        return visit(folder, path(), details);
-    }
-
-    // An entry whose details were taken without an error.
-    bool visit(const path& full, path relative, const entry_details& details) {
         switch (details.status.type) {
             case file_type::directory:
-                tree_.directories.insert(std::move(relative));
+                tree_.directories.insert(path());
                 return true;
-            case file_type::regular: {
+            case file_type::symlink: {
+                path target = fs_.read_symlink(folder, ec_);
+                if (ec_) {
+                    return false;
+                }
+                tree_.links[path()] = std::move(target);
+                return true;
+            }
+            case file_type::regular:
+                // The walk cannot list it and reports why.
+                return true;
+            default:
+                std::cerr << folder << " is something we can't handle yet\n" << std::flush;
+                return false;
+        }
+    }
+
+    // An entry of the given folder whose details were taken without an
+    // error; `folderOf` receives the folder index of a directory entry.
+    bool visit(const path& full, std::uint32_t folder, std::string_view name,
+               const entry_details& details, std::uint32_t& folderOf) {
+        switch (details.status.type) {
+            case file_type::directory: {
+                path relative = folders_[folder].relative.child(name);
+                tree_.directories.insert(relative);
+                folderOf = static_cast<std::uint32_t>(folders_.size());
+                folders_.push_back(Folder{std::move(relative), full, cache_key(full)});
+                return true;
+            }
+            case file_type::regular:
                 if (details.size_error) {
                     ec_ = details.size_error;
                     std::cerr << "file_size failed with path " << full
@@ -159,16 +217,14 @@ public:
                               << std::flush;
                     return false;
                 }
-                addFile(full, std::move(relative), details,
-                        isExecutable(details.status.permissions));
+                addFile(full, folder, name, details);
                 return true;
-            }
             case file_type::symlink: {
                 path target = fs_.read_symlink(full, ec_);
                 if (ec_) {
                     return false;
                 }
-                tree_.links[std::move(relative)] = std::move(target);
+                tree_.links[folders_[folder].relative.child(name)] = std::move(target);
                 return true;
             }
             default:
@@ -177,57 +233,185 @@ public:
         }
     }
 
-private:
-    void addFile(const path& full, path relative, const entry_details& details, bool executable) {
-        const std::uint64_t size = details.size;
-        std::optional<std::int64_t> time;
-        assign_cache_key(full, key_);
-        if (!details.last_write_error) {
-            time = details.last_write.time_since_epoch().count();
-            if (std::optional<std::string> sha1 = cache_.currentByKey(key_, *time)) {
-                cached_.emplace_back(std::move(relative),
-                                     file_entry{std::move(*sha1), executable, size});
-                return;
-            }
+    // Once the walk is over: the files still waiting for the cache.
+    void finishWalk() { askCache(); }
+
+    // Puts the files into the tree with their digests, the hashed ones
+    // given by their found file's index.
+    void enterFiles(const Digests& hashed) {
+        for (const auto& [found, sha1] : hashed) {
+            files_[found].sha1 = sha1;
         }
-        hashing_.add(PendingFile{key_, full, std::move(relative), size, executable, time});
+        enterInTreeOrder();
+    }
+
+    // How many files the cache answered.
+    std::size_t cachedFiles() const { return cachedFiles_; }
+
+private:
+    void addFile(const path& full, std::uint32_t folder, std::string_view name,
+                 const entry_details& details) {
+        FoundFile file;
+        file.folder = folder;
+        file.nameAt = static_cast<std::uint32_t>(names_.size());
+        file.nameSize = static_cast<std::uint32_t>(name.size());
+        file.executable = isExecutable(details.status.permissions);
+        file.size = details.size;
+        names_.append(name);
+        const auto index = static_cast<std::uint32_t>(files_.size());
+        files_.push_back(file);
+        if (details.last_write_error) {
+            hashing_.add(PendingFile{index, keyOf(file), full, std::nullopt}, file.size);
+            return;
+        }
+        asked_.push_back({index, details.last_write.time_since_epoch().count()});
+        if (asked_.size() == kAskTogether) {
+            askCache();
+        }
+    }
+
+    // Appends the cache key of the file's full path: its folder's key and
+    // its name.
+    void appendKeyOf(const FoundFile& file, std::string& key) const {
+        const std::string& folderKey = folders_[file.folder].key;
+        key.append(folderKey);
+        if (!folderKey.empty()) {
+            key += '/';
+        }
+        key.append(nameOf(file));
+    }
+
+    std::string keyOf(const FoundFile& file) const {
+        std::string key;
+        appendKeyOf(file, key);
+        return key;
+    }
+
+    // Looks up the files waiting for the cache, all together; the files
+    // whose digests are not current go to the hashing workers. The keys are
+    // written one after the other into one reused text.
+    void askCache() {
+        keyText_.clear();
+        keyEnds_.clear();
+        for (const Asked& asked : asked_) {
+            appendKeyOf(files_[asked.found], keyText_);
+            keyEnds_.push_back(keyText_.size());
+        }
+        lookups_.clear();
+        for (std::size_t i = 0; i < asked_.size(); ++i) {
+            const std::size_t start = i == 0 ? 0 : keyEnds_[i - 1];
+            lookups_.push_back({std::string_view(keyText_).substr(start, keyEnds_[i] - start),
+                                asked_[i].lastWriteTime, std::nullopt});
+        }
+        cache_.currentViews(lookups_);
+        for (std::size_t i = 0; i < asked_.size(); ++i) {
+            FoundFile& file = files_[asked_[i].found];
+            if (lookups_[i].sha1) {
+                file.sha1 = *lookups_[i].sha1;
+                ++cachedFiles_;
+                continue;
+            }
+            hashing_.add(PendingFile{asked_[i].found, std::string(lookups_[i].key),
+                                     folders_[file.folder].full.child(nameOf(file)),
+                                     asked_[i].lastWriteTime},
+                         file.size);
+        }
+        asked_.clear();
+    }
+
+    std::string_view nameOf(const FoundFile& file) const {
+        return std::string_view(names_).substr(file.nameAt, file.nameSize);
+    }
+
+    // Each relative path is met once. Sorted first, the files go into the
+    // tree at its end, without a search down the tree for every one. The sort
+    // runs on small records holding what decides most comparisons (the depth
+    // and the first bytes of the name); the tree's order is the depth, then
+    // the name, then the folders from the innermost out.
+    void enterInTreeOrder() {
+        struct Order {
+            std::uint32_t depth;
+            std::uint32_t index;
+            std::uint64_t namePrefix;
+        };
+        std::vector<Order> order;
+        order.reserve(files_.size());
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            const FoundFile& file = files_[i];
+            order.push_back(
+                {static_cast<std::uint32_t>(folders_[file.folder].relative.components().size()),
+                 static_cast<std::uint32_t>(i), namePrefixOf(nameOf(file))});
+        }
+        std::sort(order.begin(), order.end(), [this](const Order& a, const Order& b) {
+            if (a.depth != b.depth) {
+                return a.depth < b.depth;
+            }
+            if (a.namePrefix != b.namePrefix) {
+                return a.namePrefix < b.namePrefix;
+            }
+            const FoundFile& left = files_[a.index];
+            const FoundFile& right = files_[b.index];
+            if (const int byName = nameOf(left).compare(nameOf(right)); byName != 0) {
+                return byName < 0;
+            }
+            return TreePathLess()(folders_[left.folder].relative, folders_[right.folder].relative);
+        });
+        // The files are met in tree order, that is at random in memory: each
+        // file's record, and then its name and digest, are asked for a few
+        // files ahead so that the reads overlap.
+        constexpr std::size_t kRecordsAhead = 16;
+        constexpr std::size_t kTextsAhead = 8;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (k + kRecordsAhead < order.size()) {
+                __builtin_prefetch(&files_[order[k + kRecordsAhead].index]);
+            }
+            if (k + kTextsAhead < order.size()) {
+                const FoundFile& ahead = files_[order[k + kTextsAhead].index];
+                __builtin_prefetch(names_.data() + ahead.nameAt);
+                __builtin_prefetch(ahead.sha1.data());
+            }
+            const FoundFile& file = files_[order[k].index];
+            tree_.files.emplace_hint(
+                tree_.files.end(), folders_[file.folder].relative.child(nameOf(file)),
+                file_entry{std::string(file.sha1), file.executable, file.size});
+        }
     }
 
     vantor::filesystem::base_filesystem& fs_;
     Sha1Cacher& cache_;
     Hashing& hashing_;
     release& tree_;
-    std::vector<HashResult>& cached_;
     std::error_code& ec_;
-    // Reused for every file, so that a lookup allocates nothing.
-    std::string key_;
+    std::vector<Folder> folders_;
+    std::vector<FoundFile> files_;
+    // The files' names, one after the other.
+    std::string names_;
+    std::size_t cachedFiles_ = 0;
+    // Files waiting for the cache, by index of found file.
+    struct Asked {
+        std::uint32_t found;
+        std::int64_t lastWriteTime;
+    };
+    static constexpr std::size_t kAskTogether = 32;
+    std::vector<Asked> asked_;
+    std::string keyText_;
+    std::vector<std::size_t> keyEnds_;
+    std::vector<Sha1Cacher::Lookup> lookups_;
 };
 
-// The entry's path below the folder: its first n components dropped.
-path relativeTo(const path& entry, std::size_t folderComponents) {
-    const auto& components = entry.components();
-    if (folderComponents == 0) {
-        return entry;
-    }
-    if (components.size() <= folderComponents) {
-        return path();
-    }
-    return path(components.begin() + static_cast<std::ptrdiff_t>(folderComponents),
-                components.end(), std::string());
-}
-
-// Walks the folder; false when the walk stopped early.
+// Walks the folder; false when the walk stopped early. Pre-order: a
+// directory's entry comes before its contents, so the folder of an entry at
+// depth d is the last directory met at depth d - 1.
 bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, EntryVisitor& visitor,
                 std::error_code& ec) {
-    const std::size_t n = folder.components().size();
     using vantor::filesystem::entry_query;
+    std::vector<std::uint32_t> folderAtDepth = {0};
     for (vantor::filesystem::recursive_directory_iterator it(fs, folder, ec, entry_query::details);
          !it.is_over(); ++it) {
         if (ec) {
             std::cerr << "Error while iterating:" << ec.message() << "\n" << std::flush;
             return false;
         }
-        path relative = relativeTo(it->path(), n);
         if (it->status_error()) {
             ec = it->status_error();
             std::cerr << "symlink_status failed with path " << it->path()
@@ -235,9 +419,15 @@ bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, Ent
                       << std::flush;
             return false;
         }
-        // The entry's path is the folder joined with the relative path already.
-        if (!visitor.visit(it->path(), std::move(relative), it->taken())) {
+        const std::size_t depth = it.depth();
+        const std::string& name = it->path().components().back();
+        std::uint32_t entered = 0;
+        if (!visitor.visit(it->path(), folderAtDepth[depth], name, it->taken(), entered)) {
             return false;
+        }
+        if (it->taken().status.type == file_type::directory) {
+            folderAtDepth.resize(depth + 2);
+            folderAtDepth[depth + 1] = entered;
         }
     }
     return true;
@@ -249,32 +439,21 @@ release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& fo
                          const path& cacheFile, std::error_code& ec, FolderMembership membership) {
     Sha1Cacher cache(fs, cacheFile);
     release tree;
-    std::vector<HashResult> files;
-    {
-        Hashing hashing(fs, cache);
-        ec.clear();
-        EntryVisitor visitor(fs, cache, hashing, tree, files, ec);
-        const bool folderSeen =
-            membership == FolderMembership::Excluded || visitor.visitFolder(folder);
-        if (!folderSeen || !walkFolder(fs, folder, visitor, ec) || ec) {
-            tree.valid = false;
-            if (ec) {
-                std::cerr << "Failed to iterate over the " << folder
-                          << " directory: " << ec.message() << "\n"
-                          << std::flush;
-            }
+    Hashing hashing(fs, cache);
+    ec.clear();
+    EntryVisitor visitor(fs, cache, hashing, tree, ec);
+    if (!visitor.visitFolder(folder, membership) || !walkFolder(fs, folder, visitor, ec) || ec) {
+        tree.valid = false;
+        if (ec) {
+            std::cerr << "Failed to iterate over the " << folder << " directory: " << ec.message()
+                      << "\n"
+                      << std::flush;
         }
-        std::vector<HashResult> hashed = hashing.collect();
-        std::move(hashed.begin(), hashed.end(), std::back_inserter(files));
     }
-    // Each relative path is met once. Sorted first, the files go into the tree
-    // at its end, without a search down the tree for every one.
-    std::sort(files.begin(), files.end(), [](const HashResult& a, const HashResult& b) {
-        return TreePathLess()(a.first, b.first);
-    });
-    for (auto& [relative, entry] : files) {
-        tree.files.emplace_hint(tree.files.end(), std::move(relative), std::move(entry));
-    }
+    visitor.finishWalk();
+    // The digests must outlive the tree's filling, which copies them.
+    const Digests hashed = hashing.collect();
+    visitor.enterFiles(hashed);
     return tree;
 }
 

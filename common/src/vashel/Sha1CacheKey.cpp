@@ -124,13 +124,19 @@ path path_of_cache_key(std::string_view key) {
     return path(key);
 }
 
-std::string cache_key_of_stored_text(std::string_view text) {
+void assign_cache_key_of_stored_text(std::string_view text, std::string& key) {
     if (isNativeFolderText(text)) {
-        std::string key = "//";
+        key.assign("//");
         key += text;
-        return key;
+        return;
     }
-    return cache_key(readStoredText(text));
+    assign_cache_key(readStoredText(text), key);
+}
+
+std::string cache_key_of_stored_text(std::string_view text) {
+    std::string key;
+    assign_cache_key_of_stored_text(text, key);
+    return key;
 }
 
 std::string stored_text_of_cache_key(std::string_view key) {

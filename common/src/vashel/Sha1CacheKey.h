@@ -21,6 +21,8 @@ vantor::filesystem::path path_of_cache_key(std::string_view key);
 // are written as themselves ("/home/x"); earlier versions wrote their generic
 // form ("///home/x"), which still reads.
 std::string cache_key_of_stored_text(std::string_view text);
+// As cache_key_of_stored_text(), replacing `key` and reusing its storage.
+void assign_cache_key_of_stored_text(std::string_view text, std::string& key);
 // The text a cache file line gives the key's path: its native POSIX text when
 // that reads back as the same location, otherwise the generic text.
 std::string stored_text_of_cache_key(std::string_view key);

@@ -19,12 +19,18 @@ bool isBlank(char c) {
 }
 
 // path " /#// " sha1 " " time, nothing after the time.
-bool parseLine(std::string_view line, std::string_view& pathText, Sha1Cacher::Entry& entry) {
+struct ParsedLine {
+    std::string_view pathText;
+    std::string_view sha1;
+    std::int64_t lastWriteTime = 0;
+};
+
+bool parseLine(std::string_view line, ParsedLine& entry) {
     const std::size_t separator = line.find(kSeparator);
     if (separator == std::string_view::npos) {
         return false;
     }
-    pathText = line.substr(0, separator);
+    entry.pathText = line.substr(0, separator);
     std::string_view rest = line.substr(separator + kSeparator.size());
     std::size_t at = 0;
     while (at < rest.size() && isBlank(rest[at])) {
@@ -37,7 +43,7 @@ bool parseLine(std::string_view line, std::string_view& pathText, Sha1Cacher::En
     if (at == sha1Start) {
         return false;
     }
-    entry.sha1 = std::string(rest.substr(sha1Start, at - sha1Start));
+    entry.sha1 = rest.substr(sha1Start, at - sha1Start);
     while (at < rest.size() && isBlank(rest[at])) {
         ++at;
     }
@@ -79,6 +85,7 @@ void Sha1Cacher::load() {
         return;
     }
     table_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::string key;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -87,15 +94,15 @@ void Sha1Cacher::load() {
         }
         const std::string_view line(text.data() + start, end - start);
         start = end + 1;
-        std::string_view pathText;
-        Entry entry;
-        if (!parseLine(line, pathText, entry)) {
+        ParsedLine entry;
+        if (!parseLine(line, entry)) {
             table_.clear();
             LOG_BREADCRUMB(Error, file) << "Error reading cached SHA-1: " << line;
             REPORT_EVENT(Error) << "Failed to read sha1 line";
             return;
         }
-        table_.insert_or_assign(vashel::cache_key_of_stored_text(pathText), std::move(entry));
+        vashel::assign_cache_key_of_stored_text(entry.pathText, key);
+        table_.assign(key, entry.sha1, entry.lastWriteTime);
     }
     changed_ = false;
 }
@@ -135,14 +142,12 @@ void Sha1Cacher::rememberLocked(Computed computed) {
     // A file that cannot be read has no digest, and one without a time could
     // never be checked for staleness: either forgets what the file had.
     if (!computed.sha1 || !computed.lastWriteTime) {
-        if (const auto found = table_.find(computed.key); found != table_.end()) {
-            table_.erase(found);
+        if (table_.erase(computed.key)) {
             changed_ = true;
         }
         return;
     }
-    table_.insert_or_assign(std::move(computed.key),
-                            Entry{std::move(*computed.sha1), *computed.lastWriteTime});
+    table_.assign(computed.key, *computed.sha1, *computed.lastWriteTime);
     changed_ = true;
 }
 
@@ -153,12 +158,43 @@ std::optional<std::string> Sha1Cacher::current(const vantor::filesystem::path& f
 
 std::optional<std::string> Sha1Cacher::currentByKey(std::string_view key,
                                                     std::int64_t lastWriteTime) const {
+    if (std::optional<std::string_view> sha1 = currentViewByKey(key, lastWriteTime)) {
+        return std::string(*sha1);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> Sha1Cacher::currentViewByKey(std::string_view key,
+                                                             std::int64_t lastWriteTime) const {
     const std::shared_lock<std::shared_mutex> guard(lock_);
-    const auto found = table_.find(key);
-    if (found == table_.end() || found->second.lastWriteTime != lastWriteTime) {
+    const vashel::Sha1CacheTable::Value* found = table_.find(key);
+    if (found == nullptr || found->lastWriteTime != lastWriteTime) {
         return std::nullopt;
     }
-    return found->second.sha1;
+    return found->sha1;
+}
+
+void Sha1Cacher::currentViews(std::span<Lookup> lookups) const {
+    constexpr std::size_t kGroup = 32;
+    std::string_view keys[kGroup];
+    const vashel::Sha1CacheTable::Value* values[kGroup];
+    const std::shared_lock<std::shared_mutex> guard(lock_);
+    for (std::size_t first = 0; first < lookups.size(); first += kGroup) {
+        const std::size_t n = std::min(kGroup, lookups.size() - first);
+        for (std::size_t i = 0; i < n; ++i) {
+            keys[i] = lookups[first + i].key;
+        }
+        table_.findMany(std::span(keys, n), std::span(values, n));
+        for (std::size_t i = 0; i < n; ++i) {
+            Lookup& lookup = lookups[first + i];
+            const vashel::Sha1CacheTable::Value* found = values[i];
+            if (found != nullptr && found->lastWriteTime == lookup.lastWriteTime) {
+                lookup.sha1 = found->sha1;
+            } else {
+                lookup.sha1.reset();
+            }
+        }
+    }
 }
 
 void Sha1Cacher::save() {
@@ -167,23 +203,26 @@ void Sha1Cacher::save() {
         return;
     }
     // The table is unordered; the file lists it in path order.
-    std::vector<const decltype(table_)::value_type*> ordered;
+    struct Line {
+        std::string_view key;
+        const vashel::Sha1CacheTable::Value* value;
+    };
+    std::vector<Line> ordered;
     ordered.reserve(table_.size());
-    for (const auto& item : table_) {
-        ordered.push_back(&item);
-    }
-    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
-        return vashel::compare_cache_keys(a->first, b->first) < 0;
+    table_.forEach([&](std::string_view key, const vashel::Sha1CacheTable::Value& value) {
+        ordered.push_back({key, &value});
+    });
+    std::sort(ordered.begin(), ordered.end(), [](const Line& a, const Line& b) {
+        return vashel::compare_cache_keys(a.key, b.key) < 0;
     });
     std::string text;
     text.reserve(ordered.size() * 100);
-    for (const auto* item : ordered) {
-        const auto& [key, entry] = *item;
-        text += vashel::stored_text_of_cache_key(key);
+    for (const Line& line : ordered) {
+        text += vashel::stored_text_of_cache_key(line.key);
         text += kSeparator;
-        text += entry.sha1;
+        text += line.value->sha1;
         text += ' ';
-        text += std::to_string(entry.lastWriteTime);
+        text += std::to_string(line.value->lastWriteTime);
         text += '\n';
     }
     std::error_code ec;
@@ -197,8 +236,9 @@ void Sha1Cacher::save() {
 Sha1Cacher::Table Sha1Cacher::snapshot() const {
     const std::lock_guard<std::shared_mutex> guard(lock_);
     Table table;
-    for (const auto& [key, entry] : table_) {
-        table.emplace(vashel::path_of_cache_key(key), entry);
-    }
+    table_.forEach([&](std::string_view key, const vashel::Sha1CacheTable::Value& value) {
+        table.emplace(vashel::path_of_cache_key(key),
+                      Entry{std::string(value.sha1), value.lastWriteTime});
+    });
     return table;
 }

@@ -8,12 +8,13 @@
 #include <map>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/src/utils/filesystem/base_filesystem.h"
+#include "common/src/vashel/Sha1CacheTable.h"
 
 class Sha1Cacher {
 public:
@@ -41,6 +42,19 @@ public:
                                        std::int64_t lastWriteTime) const;
     // As current(), for the file whose cache_key() the caller already holds.
     std::optional<std::string> currentByKey(std::string_view key, std::int64_t lastWriteTime) const;
+    // As currentByKey(), the digest's text as the cache keeps it: valid as
+    // long as the cache, whatever is remembered meanwhile.
+    std::optional<std::string_view> currentViewByKey(std::string_view key,
+                                                     std::int64_t lastWriteTime) const;
+    // currentViewByKey() for many files at once, which is quicker than one
+    // by one: each lookup's sha1 is set when its digest is current, cleared
+    // otherwise.
+    struct Lookup {
+        std::string_view key;
+        std::int64_t lastWriteTime = 0;
+        std::optional<std::string_view> sha1;
+    };
+    void currentViews(std::span<Lookup> lookups) const;
     // A digest computed outside the cache: the SHA-1 of the file with that
     // key (nullopt when it could not be read) and the last-write time taken
     // before hashing (nullopt when that query failed).
@@ -65,16 +79,10 @@ private:
     vantor::filesystem::base_filesystem& fs_;
     vantor::filesystem::path cachePath_;
     mutable std::shared_mutex lock_;
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept {
-            return std::hash<std::string_view>()(key);
-        }
-    };
-    // Keyed by each path's flat generic text (cache_key), hashed, so that a
-    // lookup neither builds a path nor compares long common prefixes component
-    // by component; put in path order only when written or copied.
-    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> table_;
+    // Keyed by each path's flat generic text (cache_key), so that a lookup
+    // neither builds a path nor compares long common prefixes component by
+    // component; put in path order only when written or copied.
+    vashel::Sha1CacheTable table_;
     // Whether the table may differ from the cache file.
     bool changed_ = true;
 };

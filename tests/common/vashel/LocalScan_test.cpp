@@ -58,6 +58,33 @@ TEST(LocalScan, FindsFilesDirectoriesAndLinks) {
     EXPECT_EQ(cache.snapshot().size(), 2u);
 }
 
+TEST(LocalScan, NestedFoldersKeepEachFileUnderItsOwnFolder) {
+    // The same names at several depths and in sibling folders, folders
+    // entered after files and files after folders.
+    TempFolder folder;
+    const std::vector<std::string> files = {
+        "same",         "a/same",  "b/same",      "a/x/same",     "a/x/y/same", "b/x/same",
+        "b/x/y/z/same", "a/other", "b/x/y/other", "a/x/y/z/deep", "zz/same"};
+    for (const std::string& file : files) {
+        folder.write("c/" + file, "content of " + file);
+    }
+    std::error_code ec;
+    for (int round = 0; round < 2; ++round) {
+        // The first round hashes, the second is answered by the cache.
+        const release tree = scan(folder, "c", ec);
+        ASSERT_TRUE(tree.valid);
+        ASSERT_EQ(tree.files.size(), files.size());
+        for (const std::string& file : files) {
+            ASSERT_EQ(tree.files.count(path(file)), 1u) << file;
+            EXPECT_EQ(tree.files.at(path(file)).sha1, vashel::sha1Hex("content of " + file))
+                << file << " in round " << round;
+        }
+        EXPECT_EQ(tree.directories, (vashel::PathSet{path("a"), path("b"), path("zz"), path("a/x"),
+                                                     path("b/x"), path("a/x/y"), path("b/x/y"),
+                                                     path("a/x/y/z"), path("b/x/y/z")}));
+    }
+}
+
 TEST(LocalScan, ExecutableFilesAreMarkedSo) {
     TempFolder folder;
     folder.write("component/bin/run", "#!/bin/sh");

@@ -154,6 +154,18 @@ bool path::replace_last_component(std::string_view name) {
     return true;
 }
 
+path path::child(std::string_view name) const {
+    if (name.empty() || name == "." || name.find('/') != std::string_view::npos) {
+        return *this / path(name);
+    }
+    path result;
+    result.root_ = root_;
+    result.components_.reserve(components_.size() + 1);
+    result.components_ = components_;
+    result.components_.emplace_back(name);
+    return result;
+}
+
 std::string path::filename() const {
     return components_.empty() ? std::string() : components_.back();
 }

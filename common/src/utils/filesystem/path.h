@@ -77,6 +77,9 @@ public:
     // component (not empty, not ".", no "/"), without building new paths;
     // false and unchanged for any other name or a path without components.
     bool replace_last_component(std::string_view name);
+    // What *this / path(name) gives; when the name is one component (as for
+    // replace_last_component), built with a single allocation for the list.
+    path child(std::string_view name) const;
     // The last component; empty when there is none.
     std::string filename() const;
     std::string extension() const;

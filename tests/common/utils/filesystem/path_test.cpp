@@ -194,6 +194,17 @@ TEST(PathJoining, ReplacingTheLastComponentInPlaceEqualsJoiningOntoTheParent) {
     EXPECT_EQ(rootOnly, path::from_posix("/"));
 }
 
+TEST(PathJoining, AChildEqualsJoiningTheName) {
+    const path rootOnly = path::from_posix("/");
+    for (const path& base : {path("/C/dir"), path("rel/dir"), path(), rootOnly}) {
+        for (const char* name : {"new", "..", "x\\y", "", ".", "a/b", "/rooted"}) {
+            const path child = base.child(name);
+            EXPECT_EQ(child, base / path(name)) << base << " " << name;
+            EXPECT_EQ(child.root(), (base / path(name)).root());
+        }
+    }
+}
+
 TEST(PathNormalising, DotDotEatsThePrecedingComponent) {
     EXPECT_EQ(path("a/b/../../c").lexically_normal(), path("c"));
     EXPECT_EQ(path("../x").lexically_normal(), path("../x"));

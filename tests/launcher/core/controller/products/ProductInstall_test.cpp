@@ -152,6 +152,9 @@ TEST_F(ProductInstallTest, ACancelRemovesTheStagingAndALaterInstallSucceeds) {
     const std::filesystem::path staging = folder_ / "app/products/cache/quellmar.part";
     ASSERT_TRUE(
         eventually([&] { return std::filesystem::exists(staging / vashel::sha1Hex(big)); }));
+    // The staging file is made before the request leaves: the cancel must
+    // come once the service has it, or the count below would miss it.
+    ASSERT_TRUE(eventually([&] { return service_.requestCount(route) == 1u; }));
 
     auto cancelled = request(ProductState::CancelInstall);
     ASSERT_TRUE(cancelled);
