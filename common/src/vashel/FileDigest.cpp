@@ -1,5 +1,7 @@
 #include "common/src/vashel/FileDigest.h"
 
+#include <array>
+
 #include "common/src/vashel/Sha1.h"
 
 namespace vashel {
@@ -11,23 +13,10 @@ constexpr std::size_t kReadBlockSize = 64 * 1024;
 std::optional<std::string> sha1_of_file(vantor::filesystem::base_filesystem& fs,
                                         const vantor::filesystem::path& file) {
     std::error_code ec;
-    vantor::filesystem::file_handle handle = fs.open_file(file, "rb", ec);
-    if (!handle) {
-        return std::nullopt;
-    }
     Sha1 digest;
-    std::string block;
-    bool readAll = false;
-    while (fs.read_file(handle, block, kReadBlockSize, ec)) {
-        if (block.empty()) {
-            readAll = true;
-            break;
-        }
-        digest.update(block);
-    }
-    std::error_code closeError;
-    fs.close_file(handle, closeError);
-    if (!readAll) {
+    std::array<char, kReadBlockSize> buffer;
+    if (!fs.read_through(
+            file, buffer, [&digest](std::string_view block) { digest.update(block); }, ec)) {
         return std::nullopt;
     }
     return digest.hexDigest();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -47,6 +48,8 @@ struct FoundFile {
     std::uint64_t size = 0;
     // The cached digest (text the cache keeps), or the hashed one.
     std::string_view sha1;
+    // Its details could not be taken.
+    bool failed = false;
 };
 
 // A file whose cached digest is not current.
@@ -55,20 +58,44 @@ struct PendingFile {
     std::string cacheKey;
     path full;
     std::optional<std::int64_t> lastWriteTime;
+    // The walk took only the entry's type: the worker asks for the rest.
+    bool detailsPending = false;
 };
 
-using Digests = std::vector<std::pair<std::uint32_t, std::string>>;
+// What a worker learnt of one file.
+struct Digest {
+    std::uint32_t found = 0;
+    std::string sha1;
+    // Set when the worker took the file's details itself.
+    bool detailed = false;
+    std::uint64_t size = 0;
+    bool executable = false;
+};
+
+// A file whose details could not be taken; the error is empty when the entry
+// is no longer a regular file.
+struct Failure {
+    std::uint32_t found = 0;
+    std::error_code error;
+};
+
+struct Hashed {
+    std::vector<Digest> digests;
+    std::vector<Failure> failures;
+};
 
 // The hashing of the files the cache cannot answer: eight workers share one
 // queue that hands out the largest file first, so that they are fed by bytes,
 // not by file count, and no worker is left with a big file at the end. Files
 // reach the queue in batches, so that the walk does not stop for a lock and a
 // wake-up at every file. The pool starts with the first file, so that a scan
-// the cache answers entirely starts no threads. add() and collect() belong to
-// the scanning thread.
+// the cache answers entirely starts no threads. Files whose size the walk did
+// not take are handed out one at a time, so that their bytes still spread.
+// add() and collect() belong to the scanning thread.
 class Hashing {
 public:
-    Hashing(vantor::filesystem::base_filesystem& fs, Sha1Cacher& cache) : fs_(fs), cache_(cache) {}
+    Hashing(vantor::filesystem::base_filesystem& fs, Sha1Cacher& cache, bool sizesKnown)
+        : fs_(fs), cache_(cache), takeFiles_(sizesKnown ? kTakeFiles : 1) {}
     // Closing lets the workers leave before the pool joins them.
     ~Hashing() { queue_.close(); }
     Hashing(const Hashing&) = delete;
@@ -90,16 +117,16 @@ public:
     }
 
     // Waits for every added file; a worker's failure is raised again here.
-    // Each digest comes with the index of its found file.
-    Digests collect() {
+    Hashed collect() {
         queue_.add(batch_);
         queue_.close();
-        Digests all;
+        Hashed all;
         if (!workers_) {
             return all;
         }
-        for (Digests& done : workers_->collect()) {
-            std::move(done.begin(), done.end(), std::back_inserter(all));
+        for (Hashed& done : workers_->collect()) {
+            std::move(done.digests.begin(), done.digests.end(), std::back_inserter(all.digests));
+            std::move(done.failures.begin(), done.failures.end(), std::back_inserter(all.failures));
         }
         return all;
     }
@@ -110,23 +137,60 @@ private:
     // to the files. Small files are taken several at once and the digests are
     // handed to the cache when the worker ends, so that neither the workers
     // nor the walk's lookups keep meeting at a lock.
-    Digests hashQueued() {
-        Digests done;
+    Hashed hashQueued() {
+        Hashed done;
         std::vector<Sha1Cacher::Computed> computed;
         std::vector<PendingFile> taken;
-        while (queue_.takeSome(taken, kTakeFiles, kTakeBytes)) {
+        while (queue_.takeSome(taken, takeFiles_, kTakeBytes)) {
             for (PendingFile& file : taken) {
+                Digest digest{file.found, std::string(), file.detailsPending, 0, false};
+                if (file.detailsPending && !takeDetails(file, digest, done.failures)) {
+                    continue;
+                }
                 std::optional<std::string> sha1 = sha1_of_file(fs_, file.full);
                 if (!sha1) {
                     std::cerr << "could not read " << file.full << " to hash it\n" << std::flush;
                 }
-                done.emplace_back(file.found, sha1.value_or(std::string()));
+                digest.sha1 = sha1.value_or(std::string());
+                done.digests.push_back(std::move(digest));
                 computed.push_back({std::move(file.cacheKey), std::move(sha1), file.lastWriteTime});
             }
             taken.clear();
         }
         cache_.remember(computed);
         return done;
+    }
+
+    // The details the walk left out, named as the walk names them when they
+    // cannot be taken; false then.
+    bool takeDetails(PendingFile& file, Digest& digest, std::vector<Failure>& failures) {
+        std::error_code ec;
+        const entry_details details = fs_.symlink_details(file.full, ec);
+        if (ec) {
+            std::cerr << "symlink_status failed with path " << file.full
+                      << " error: " << ec.message() << "\n"
+                      << std::flush;
+            failures.push_back({file.found, ec});
+            return false;
+        }
+        if (details.status.type != file_type::regular) {
+            std::cerr << file.full << " changed while it was scanned\n" << std::flush;
+            failures.push_back({file.found, std::error_code()});
+            return false;
+        }
+        if (details.size_error) {
+            std::cerr << "file_size failed with path " << file.full
+                      << " error: " << details.size_error.message() << "\n"
+                      << std::flush;
+            failures.push_back({file.found, details.size_error});
+            return false;
+        }
+        digest.size = details.size;
+        digest.executable = isExecutable(details.status.permissions);
+        if (!details.last_write_error) {
+            file.lastWriteTime = details.last_write.time_since_epoch().count();
+        }
+        return true;
     }
 
     static constexpr std::size_t kBatchFiles = 32;
@@ -136,10 +200,11 @@ private:
 
     vantor::filesystem::base_filesystem& fs_;
     Sha1Cacher& cache_;
+    const std::size_t takeFiles_;
     std::vector<LargestFirstQueue<PendingFile>::Weighted> batch_;
     std::uint64_t batchBytes_ = 0;
     LargestFirstQueue<PendingFile> queue_;
-    std::optional<threadpool::TaskGroup<Digests>> workers_;
+    std::optional<threadpool::TaskGroup<Hashed>> workers_;
 };
 
 // The name's first eight bytes as a number that orders like the bytes do
@@ -158,9 +223,11 @@ std::uint64_t namePrefixOf(std::string_view name) {
 // hashing workers. Lives on the scanning thread.
 class EntryVisitor {
 public:
+    // With `typesOnly`, the walk gives regular files' types alone, and the
+    // workers take their details.
     EntryVisitor(vantor::filesystem::base_filesystem& fs, Sha1Cacher& cache, Hashing& hashing,
-                 release& tree, std::error_code& ec)
-        : fs_(fs), cache_(cache), hashing_(hashing), tree_(tree), ec_(ec) {}
+                 release& tree, std::error_code& ec, bool typesOnly)
+        : fs_(fs), cache_(cache), hashing_(hashing), tree_(tree), ec_(ec), typesOnly_(typesOnly) {}
 
     // The component folder, the first folder of the walk; a member of the
     // tree only when asked.
@@ -236,11 +303,19 @@ public:
     // Once the walk is over: the files still waiting for the cache.
     void finishWalk() { askCache(); }
 
-    // Puts the files into the tree with their digests, the hashed ones
-    // given by their found file's index.
-    void enterFiles(const Digests& hashed) {
-        for (const auto& [found, sha1] : hashed) {
-            files_[found].sha1 = sha1;
+    // Puts the files into the tree with what the workers learnt of them;
+    // files whose details could not be taken are left out.
+    void enterFiles(Hashed& hashed) {
+        for (Digest& digest : hashed.digests) {
+            FoundFile& file = files_[digest.found];
+            file.sha1 = digest.sha1;
+            if (digest.detailed) {
+                file.size = digest.size;
+                file.executable = digest.executable;
+            }
+        }
+        for (const Failure& failure : hashed.failures) {
+            files_[failure.found].failed = true;
         }
         enterInTreeOrder();
     }
@@ -260,6 +335,11 @@ private:
         names_.append(name);
         const auto index = static_cast<std::uint32_t>(files_.size());
         files_.push_back(file);
+        if (typesOnly_) {
+            // No cache to ask, and no size to weigh the file by.
+            hashing_.add(PendingFile{index, keyOf(file), full, std::nullopt, true}, 0);
+            return;
+        }
         if (details.last_write_error) {
             hashing_.add(PendingFile{index, keyOf(file), full, std::nullopt}, file.size);
             return;
@@ -338,6 +418,9 @@ private:
         order.reserve(files_.size());
         for (std::size_t i = 0; i < files_.size(); ++i) {
             const FoundFile& file = files_[i];
+            if (file.failed) {
+                continue;
+            }
             order.push_back(
                 {static_cast<std::uint32_t>(folders_[file.folder].relative.components().size()),
                  static_cast<std::uint32_t>(i), namePrefixOf(nameOf(file))});
@@ -382,6 +465,7 @@ private:
     Hashing& hashing_;
     release& tree_;
     std::error_code& ec_;
+    const bool typesOnly_;
     std::vector<Folder> folders_;
     std::vector<FoundFile> files_;
     // The files' names, one after the other.
@@ -403,11 +487,10 @@ private:
 // directory's entry comes before its contents, so the folder of an entry at
 // depth d is the last directory met at depth d - 1.
 bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, EntryVisitor& visitor,
-                std::error_code& ec) {
-    using vantor::filesystem::entry_query;
+                std::error_code& ec, vantor::filesystem::entry_query query) {
     std::vector<std::uint32_t> folderAtDepth = {0};
-    for (vantor::filesystem::recursive_directory_iterator it(fs, folder, ec, entry_query::details);
-         !it.is_over(); ++it) {
+    for (vantor::filesystem::recursive_directory_iterator it(fs, folder, ec, query); !it.is_over();
+         ++it) {
         if (ec) {
             std::cerr << "Error while iterating:" << ec.message() << "\n" << std::flush;
             return false;
@@ -438,11 +521,32 @@ bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, Ent
 release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& folder,
                          const path& cacheFile, std::error_code& ec, FolderMembership membership) {
     Sha1Cacher cache(fs, cacheFile);
+    // Without a cache no file's time is compared with anything: the walk
+    // takes only the entries' types, and the workers take each file's details
+    // beside its hashing, instead of the walk taking them one after another.
+    const bool typesOnly = cache.empty();
     release tree;
-    Hashing hashing(fs, cache);
+    Hashing hashing(fs, cache, !typesOnly);
     ec.clear();
-    EntryVisitor visitor(fs, cache, hashing, tree, ec);
-    if (!visitor.visitFolder(folder, membership) || !walkFolder(fs, folder, visitor, ec) || ec) {
+    EntryVisitor visitor(fs, cache, hashing, tree, ec, typesOnly);
+    using vantor::filesystem::entry_query;
+    const bool walked =
+        visitor.visitFolder(folder, membership) &&
+        walkFolder(fs, folder, visitor, ec, typesOnly ? entry_query::type : entry_query::details);
+    visitor.finishWalk();
+    // The digests must outlive the tree's filling, which copies them.
+    Hashed hashed = hashing.collect();
+    if (!hashed.failures.empty()) {
+        // The first file the walk met of those that failed, as a walk that
+        // stopped there would report it.
+        const Failure& first =
+            *std::min_element(hashed.failures.begin(), hashed.failures.end(),
+                              [](const Failure& a, const Failure& b) { return a.found < b.found; });
+        if (!ec) {
+            ec = first.error;
+        }
+    }
+    if (!walked || ec || !hashed.failures.empty()) {
         tree.valid = false;
         if (ec) {
             std::cerr << "Failed to iterate over the " << folder << " directory: " << ec.message()
@@ -450,10 +554,15 @@ release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& fo
                       << std::flush;
         }
     }
-    visitor.finishWalk();
-    // The digests must outlive the tree's filling, which copies them.
-    const Digests hashed = hashing.collect();
+    if (hashed.digests.empty()) {
+        visitor.enterFiles(hashed);
+        return tree;
+    }
+    // The new digests are written while the tree is filled: both only read
+    // what the scan found, and the cache's lock keeps the table whole.
+    std::future<void> saved = std::async(std::launch::async, [&cache] { cache.save(); });
     visitor.enterFiles(hashed);
+    saved.get();
     return tree;
 }
 

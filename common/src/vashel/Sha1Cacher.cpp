@@ -242,3 +242,8 @@ Sha1Cacher::Table Sha1Cacher::snapshot() const {
     });
     return table;
 }
+
+bool Sha1Cacher::empty() const {
+    const std::shared_lock<std::shared_mutex> guard(lock_);
+    return table_.size() == 0;
+}

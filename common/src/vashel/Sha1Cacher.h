@@ -71,6 +71,8 @@ public:
     void save();
 
     Table snapshot() const;
+    // Whether the table holds no digest at all.
+    bool empty() const;
 
 private:
     void load();

@@ -13,8 +13,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -126,6 +128,15 @@ public:
     // Replaces out with up to maxBytes bytes; empty at the end of the file.
     virtual bool read_file(file_handle handle, std::string& out, std::size_t maxBytes,
                            std::error_code& ec);
+    // Reads the whole file from start to end in pieces of at most
+    // buffer.size() bytes, each handed to `consume`, which must not keep it;
+    // false when the file cannot be opened or read to its end. The default
+    // goes through open_file() and read_file(); an implementation that can
+    // read straight into the caller's buffer replaces it, so that reading
+    // many files neither allocates nor fills a buffer for each.
+    virtual bool read_through(const path& p, std::span<char> buffer,
+                              const std::function<void(std::string_view)>& consume,
+                              std::error_code& ec);
     // Writes all bytes or fails.
     virtual bool write_file(file_handle handle, const void* data, std::size_t count,
                             std::error_code& ec);

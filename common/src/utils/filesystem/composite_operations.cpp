@@ -8,6 +8,27 @@
 #include "common/src/utils/filesystem/base_filesystem.h"
 
 namespace vantor::filesystem {
+
+bool base_filesystem::read_through(const path& p, std::span<char> buffer,
+                                   const std::function<void(std::string_view)>& consume,
+                                   std::error_code& ec) {
+    file_handle handle = open_file(p, "rb", ec);
+    if (!handle) {
+        return false;
+    }
+    std::string block;
+    bool readAll = false;
+    while (read_file(handle, block, buffer.size(), ec)) {
+        if (block.empty()) {
+            readAll = true;
+            break;
+        }
+        consume(block);
+    }
+    std::error_code closeError;
+    close_file(handle, closeError);
+    return readAll;
+}
 namespace {
 
 constexpr std::size_t copy_chunk_bytes = 32768;

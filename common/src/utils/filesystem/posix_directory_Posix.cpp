@@ -47,6 +47,7 @@ bool posix_directory::next(std::error_code& ec, std::string& name) {
                 ec.clear();
             }
             name.clear();
+            type_ = file_type::none;
             finished_ = true;
             return false;
         }
@@ -54,6 +55,19 @@ bool posix_directory::next(std::error_code& ec, std::string& name) {
             continue;
         }
         name = entry->d_name;
+        switch (entry->d_type) {
+            case DT_REG:
+                type_ = file_type::regular;
+                break;
+            case DT_DIR:
+                type_ = file_type::directory;
+                break;
+            case DT_LNK:
+                type_ = file_type::symlink;
+                break;
+            default:
+                type_ = file_type::none;
+        }
         ec.clear();
         return true;
     }

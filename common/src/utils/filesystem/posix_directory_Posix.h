@@ -23,6 +23,8 @@ public:
 
     bool next(std::error_code& ec, std::string& name) override;
     bool at_end() const override { return finished_; }
+    // From the directory entry's d_type, which most Linux filesystems fill.
+    file_type listed_type() const override { return type_; }
 
     // The descriptor of the listed directory, for calls relative to it.
     int fd() const;
@@ -32,6 +34,7 @@ private:
 
     DIR* stream_;
     bool finished_ = false;
+    file_type type_ = file_type::none;
 };
 
 }  // namespace vantor::filesystem

@@ -364,6 +364,43 @@ bool posix_filesystem::close_file(file_handle& handle, std::error_code& ec) {
     return close_stream(handle, ec);
 }
 
+bool posix_filesystem::read_through(const path& p, std::span<char> buffer,
+                                    const std::function<void(std::string_view)>& consume,
+                                    std::error_code& ec) {
+    const std::string nativePath = p.native();
+    int fd = -1;
+    for (;;) {
+        errno = 0;
+        fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            break;
+        }
+        const int error = errno;
+        if (!is_retryable_errno(error)) {
+            ec = std::error_code(error != 0 ? error : EIO, std::generic_category());
+            return false;
+        }
+    }
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ec = std::error_code(errno, std::generic_category());
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        consume(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+    ::close(fd);
+    ec.clear();
+    return true;
+}
+
 bool posix_filesystem::read_file(file_handle handle, std::string& out, std::size_t maxBytes,
                                  std::error_code& ec) {
     return read_stream(handle, out, maxBytes, ec);

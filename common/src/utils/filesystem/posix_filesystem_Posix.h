@@ -38,6 +38,11 @@ public:
     file_time last_write_time(const path& p, std::error_code& ec) override;
     file_handle open_file(const path& p, const char* mode, std::error_code& ec) override;
     bool close_file(file_handle& handle, std::error_code& ec) override;
+    // With the descriptor alone: no stream, whose opening and closing take a
+    // process-wide lock, and no buffer of its own.
+    bool read_through(const path& p, std::span<char> buffer,
+                      const std::function<void(std::string_view)>& consume,
+                      std::error_code& ec) override;
     bool read_file(file_handle handle, std::string& out, std::size_t maxBytes,
                    std::error_code& ec) override;
     bool write_file(file_handle handle, const void* data, std::size_t count,

@@ -71,7 +71,15 @@ recursive_directory_iterator::fetch_result recursive_directory_iterator::fetch()
     }
     entry_details& taken = top.entry.taken_;
     taken = entry_details();
-    if (query_ == entry_query::details) {
+    if (query_ == entry_query::type) {
+        if (const file_type listed = top.listing->listed_type(); listed != file_type::none) {
+            taken.status.type = listed;
+            top.entry.status_error_.clear();
+            descentPending_ = listed == file_type::directory;
+            return fetch_result::got;
+        }
+    }
+    if (query_ != entry_query::status) {
         taken = fs_->symlink_details_in(*top.listing, name, top.entry.path(), error);
         if (error) {
             // The caller reports the entry by name and decides whether to go on.

@@ -26,8 +26,11 @@
 
 namespace vantor::filesystem {
 
-// What the iterator asks about each entry it returns.
-enum class entry_query { status, details };
+// What the iterator asks about each entry it returns. Under `type` an entry's
+// type comes from the listing when the listing knows it (the status then holds
+// only the type, and nothing else is asked); other entries are asked as under
+// `details`.
+enum class entry_query { status, details, type };
 
 class directory_entry {
 public:
@@ -42,7 +45,7 @@ public:
     // What the iterator learnt when it reached the entry: always the status
     // (without following a link); size and time only under entry_query::details.
     const entry_details& taken() const { return taken_; }
-    // Under entry_query::details: the error of taking the entry's status,
+    // Under entry_query::details or type: the error of taking the entry's status,
     // which then is status_error; the walk can go on past it.
     const std::error_code& status_error() const { return status_error_; }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <set>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
+#include "tests/common/utils/filesystem/fault_injecting_filesystem.h"
 #include "tests/common/utils/filesystem/handle_inheritance.h"
 #include "tests/common/utils/filesystem/temp_folder.h"
 
@@ -352,6 +354,49 @@ TEST_F(FilesystemTest, DirectoryListingNeverReturnsDotEntries) {
 
     EXPECT_EQ(fs.directory_iterator(temp / "missing", ec), nullptr);
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory) << ec.message();
+}
+
+TEST_F(FilesystemTest, ReadingThroughHandsOverTheWholeFileInPieces) {
+    std::string content;
+    for (int i = 0; content.size() < 3500; ++i) {
+        content += std::to_string(i) + ",";
+    }
+    temp.write("big.bin", content);
+    temp.write("empty.bin", "");
+    testing::fault_injecting_filesystem wrapped(fs);
+    // The filesystem's own reading, and the default one through streams.
+    for (base_filesystem* reader : {&fs, static_cast<base_filesystem*>(&wrapped)}) {
+        std::array<char, 1000> buffer;
+        std::string read;
+        std::size_t pieces = 0;
+        EXPECT_TRUE(reader->read_through(
+            temp / "big.bin", buffer,
+            [&](std::string_view piece) {
+                EXPECT_LE(piece.size(), buffer.size());
+                read += piece;
+                ++pieces;
+            },
+            ec));
+        EXPECT_FALSE(ec);
+        EXPECT_EQ(read, content);
+        EXPECT_GE(pieces, 4u);
+
+        pieces = 0;
+        EXPECT_TRUE(reader->read_through(
+            temp / "empty.bin", buffer, [&](std::string_view) { ++pieces; }, ec));
+        EXPECT_EQ(pieces, 0u);
+
+        EXPECT_FALSE(reader->read_through(
+            temp / "missing.bin", buffer, [&](std::string_view) { ++pieces; }, ec));
+        EXPECT_TRUE(ec);
+        EXPECT_EQ(pieces, 0u);
+    }
+    // A failing read through the default ends it with false.
+    wrapped.fail("read_file", std::errc::io_error);
+    std::array<char, 1000> buffer;
+    EXPECT_FALSE(wrapped.read_through(
+        temp / "big.bin", buffer, [](std::string_view) {}, ec));
+    EXPECT_EQ(ec, std::errc::io_error);
 }
 
 TEST_F(FilesystemTest, TempDirectoryExists) {

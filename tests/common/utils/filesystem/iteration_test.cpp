@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <vector>
@@ -68,6 +69,21 @@ TEST_F(IterationTest, EntriesCarryTheStatusAndOnRequestSizeAndTime) {
         EXPECT_FALSE(ec);
         EXPECT_EQ(files, 1u);
     }
+}
+
+TEST_F(IterationTest, AskedForTypesEveryEntryHasItsType) {
+    temp.write("d/file", "four");
+    temp.write("top", "top");
+    std::map<std::string, file_type> types;
+    for (recursive_directory_iterator it(fs, temp.root(), ec, entry_query::type); !it.is_over();
+         ++it) {
+        EXPECT_FALSE(it->status_error());
+        types[it->path().filename()] = it->taken().status.type;
+    }
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(types, (std::map<std::string, file_type>{{"d", file_type::directory},
+                                                       {"file", file_type::regular},
+                                                       {"top", file_type::regular}}));
 }
 
 TEST_F(IterationTest, WalksDepthFirstWithADirectoryBeforeItsContents) {

@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <sstream>
 
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/utils/filesystem/posix_filesystem_Posix.h"
+#include "common/src/utils/filesystem/recursive_directory_iterator.h"
 #include "common/src/utils/filesystem/unique_path.h"
+#include "tests/common/utils/filesystem/fault_injecting_filesystem.h"
 #include "tests/common/utils/filesystem/temp_folder.h"
 
 namespace vantor::filesystem {
@@ -135,6 +138,29 @@ TEST_F(PosixFilesystemTest, SpecialFilesAreOfUnknownType) {
     EXPECT_EQ(fs.symlink_status(fifo, ec).type, file_type::unknown);
     EXPECT_TRUE(fs.remove_all(temp.root() / "fifo", ec));
     EXPECT_FALSE(temp.has(fifo));
+}
+
+TEST_F(PosixFilesystemTest, AWalkForTypesAsksOnlyWhatTheListingDoesNotTell) {
+    temp.write("d/file", "four");
+    ASSERT_EQ(::mkfifo((temp / "fifo").native().c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("d/file", (temp / "link").native().c_str()), 0);
+    testing::fault_injecting_filesystem counted(fs);
+    std::map<std::string, file_type> types;
+    for (recursive_directory_iterator it(counted, temp.root(), ec, entry_query::type);
+         !it.is_over(); ++it) {
+        types[it->path().filename()] = it->taken().status.type;
+        if (it->path().filename() == "file") {
+            // Nothing was asked for it: no size either.
+            EXPECT_EQ(it->taken().size, unknown_file_size);
+        }
+    }
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(types, (std::map<std::string, file_type>{{"d", file_type::directory},
+                                                       {"file", file_type::regular},
+                                                       {"fifo", file_type::unknown},
+                                                       {"link", file_type::symlink}}));
+    // The fifo alone, whose kind the listing leaves open, was asked about.
+    EXPECT_EQ(counted.calls("symlink_status"), 1);
 }
 
 TEST_F(PosixFilesystemTest, AFailingCloseStillReleasesTheStream) {
