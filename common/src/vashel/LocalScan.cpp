@@ -335,7 +335,9 @@ private:
         names_.append(name);
         const auto index = static_cast<std::uint32_t>(files_.size());
         files_.push_back(file);
-        if (typesOnly_) {
+        // A listing that could not tell the type had the details taken.
+        const bool detailsTaken = details.size != vantor::filesystem::unknown_file_size;
+        if (typesOnly_ && !detailsTaken) {
             // No cache to ask, and no size to weigh the file by.
             hashing_.add(PendingFile{index, keyOf(file), full, std::nullopt, true}, 0);
             return;

@@ -139,11 +139,18 @@ std::string cache_key_of_stored_text(std::string_view text) {
     return key;
 }
 
-std::string stored_text_of_cache_key(std::string_view key) {
+void append_stored_text_of_cache_key(std::string_view key, std::string& out) {
     if (key.size() > 3 && key.substr(0, 3) == "///" && isNativeFolderText(key.substr(2))) {
-        return std::string(key.substr(2));
+        out.append(key.substr(2));
+        return;
     }
-    return std::string(key);
+    out.append(key);
+}
+
+std::string stored_text_of_cache_key(std::string_view key) {
+    std::string text;
+    append_stored_text_of_cache_key(key, text);
+    return text;
 }
 
 int compare_cache_keys(std::string_view a, std::string_view b) {
@@ -167,6 +174,29 @@ int compare_cache_keys(std::string_view a, std::string_view b) {
         return text[at] == '/' ? 0 : static_cast<unsigned char>(text[at]) + 1;
     };
     return sign(rank(x, at) - rank(y, at));
+}
+
+void append_cache_key_order_text(std::string_view key, std::string& out) {
+    // A NUL inside a name becomes NUL 1 and the end of the root or of a
+    // component NUL NUL: below every byte, and below a NUL in a name.
+    const auto appendEscaped = [&out](std::string_view text, bool slashEnds) {
+        for (const char c : text) {
+            if (c == '\0') {
+                out += '\0';
+                out += '\1';
+            } else if (slashEnds && c == '/') {
+                out.append(2, '\0');
+            } else {
+                out += c;
+            }
+        }
+        out.append(2, '\0');
+    };
+    const KeyParts parts = split(key);
+    appendEscaped(parts.root, false);
+    if (!parts.components.empty()) {
+        appendEscaped(parts.components, true);
+    }
 }
 
 }  // namespace vashel

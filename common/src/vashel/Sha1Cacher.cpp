@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -202,27 +203,50 @@ void Sha1Cacher::save() {
     if (!changed_) {
         return;
     }
-    // The table is unordered; the file lists it in path order.
+    // The table is unordered; the file lists it in path order, which the
+    // keys' order texts give by plain comparisons.
     struct Line {
+        std::size_t orderAt;
+        std::size_t orderSize;
         std::string_view key;
         const vashel::Sha1CacheTable::Value* value;
     };
     std::vector<Line> ordered;
     ordered.reserve(table_.size());
+    std::string orderText;
     table_.forEach([&](std::string_view key, const vashel::Sha1CacheTable::Value& value) {
-        ordered.push_back({key, &value});
+        const std::size_t at = orderText.size();
+        vashel::append_cache_key_order_text(key, orderText);
+        ordered.push_back({at, orderText.size() - at, key, &value});
     });
-    std::sort(ordered.begin(), ordered.end(), [](const Line& a, const Line& b) {
-        return vashel::compare_cache_keys(a.key, b.key) < 0;
+    const std::string_view orders = orderText;
+    std::sort(ordered.begin(), ordered.end(), [orders](const Line& a, const Line& b) {
+        return orders.substr(a.orderAt, a.orderSize) < orders.substr(b.orderAt, b.orderSize);
     });
     std::string text;
-    text.reserve(ordered.size() * 100);
-    for (const Line& line : ordered) {
-        text += vashel::stored_text_of_cache_key(line.key);
+    text.reserve(orderText.size() + ordered.size() * 72);
+    // The entries are met in path order, at random in memory: each one, and
+    // then its texts, are asked for a few lines ahead so that the reads
+    // overlap.
+    constexpr std::size_t kEntriesAhead = 16;
+    constexpr std::size_t kTextsAhead = 8;
+    for (std::size_t k = 0; k < ordered.size(); ++k) {
+        if (k + kEntriesAhead < ordered.size()) {
+            __builtin_prefetch(ordered[k + kEntriesAhead].value);
+        }
+        if (k + kTextsAhead < ordered.size()) {
+            __builtin_prefetch(ordered[k + kTextsAhead].key.data());
+            __builtin_prefetch(ordered[k + kTextsAhead].value->sha1.data());
+        }
+        const Line& line = ordered[k];
+        vashel::append_stored_text_of_cache_key(line.key, text);
         text += kSeparator;
         text += line.value->sha1;
         text += ' ';
-        text += std::to_string(line.value->lastWriteTime);
+        char digits[24];
+        const auto written =
+            std::to_chars(std::begin(digits), std::end(digits), line.value->lastWriteTime);
+        text.append(digits, written.ptr);
         text += '\n';
     }
     std::error_code ec;

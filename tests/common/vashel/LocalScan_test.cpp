@@ -85,6 +85,47 @@ TEST(LocalScan, NestedFoldersKeepEachFileUnderItsOwnFolder) {
     }
 }
 
+// Listings that never tell an entry's type, as on filesystems without one
+// in their directory entries.
+class UntypedListings : public vantor::filesystem::testing::fault_injecting_filesystem {
+public:
+    using fault_injecting_filesystem::fault_injecting_filesystem;
+
+    std::unique_ptr<vantor::filesystem::base_directory> directory_iterator(
+        const path& p, std::error_code& ec) override {
+        class Untyped final : public vantor::filesystem::base_directory {
+        public:
+            explicit Untyped(std::unique_ptr<base_directory> inner) : inner_(std::move(inner)) {}
+            bool next(std::error_code& ec, std::string& name) override {
+                return inner_->next(ec, name);
+            }
+            bool at_end() const override { return inner_->at_end(); }
+
+        private:
+            std::unique_ptr<base_directory> inner_;
+        };
+        auto inner = fault_injecting_filesystem::directory_iterator(p, ec);
+        return inner ? std::make_unique<Untyped>(std::move(inner)) : nullptr;
+    }
+};
+
+TEST(LocalScan, EntriesWhoseTypesTheListingDoesNotTellAreExaminedOnce) {
+    TempFolder folder;
+    folder.write("c/a", "first");
+    folder.write("c/d/b", "second file");
+    UntypedListings fs(vantor::filesystem::default_filesystem());
+    std::error_code ec;
+    testing::internal::CaptureStderr();
+    const release tree = vashel::scan_local_files(fs, folder.at("c"), folder.at("cache.sha1"), ec);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(tree.valid);
+    EXPECT_EQ(tree.files.at(path("a")).sha1, vashel::sha1Hex("first"));
+    EXPECT_EQ(tree.files.at(path("d/b")).size, 11u);
+    EXPECT_EQ(tree.files.at(path("d/b")).sha1, vashel::sha1Hex("second file"));
+    // The walk asked about a, d and d/b; the workers did not ask again.
+    EXPECT_EQ(fs.calls("symlink_status"), 3);
+}
+
 TEST(LocalScan, ExecutableFilesAreMarkedSo) {
     TempFolder folder;
     folder.write("component/bin/run", "#!/bin/sh");

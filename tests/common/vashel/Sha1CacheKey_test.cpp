@@ -97,6 +97,13 @@ TEST(Sha1CacheKey, KeysCompareAsTheirPathsDo) {
             const int expected = a.compare(b);
             const int got = vashel::compare_cache_keys(vashel::cache_key(a), vashel::cache_key(b));
             ASSERT_EQ(got, expected) << a.generic_string() << " against " << b.generic_string();
+            std::string left;
+            std::string right;
+            vashel::append_cache_key_order_text(vashel::cache_key(a), left);
+            vashel::append_cache_key_order_text(vashel::cache_key(b), right);
+            const int byText = left.compare(right);
+            ASSERT_EQ(byText < 0 ? -1 : (byText > 0 ? 1 : 0), expected)
+                << a.generic_string() << " against " << b.generic_string();
         }
     }
 }
