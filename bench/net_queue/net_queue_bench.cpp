@@ -1,7 +1,7 @@
 // Downloads the same files through the net queue and through
 // `curl --parallel --parallel-max 6`, each side a process of its own started
-// and timed the same way (this program runs again with --client for the
-// queue's side), and prints the median of the per-round ratios. The servers
+// and timed the same way (net_queue_client is the queue's side), and prints
+// the median of the per-round ratios. The servers
 // are the loopback service and, when it is installed, nginx. Both sides write
 // every file to disk and the files are compared with what was served, unless
 // --discard drops the bodies on both sides, which leaves the disk out.
@@ -13,12 +13,9 @@
 // --serve keeps the loopback service up until standard input ends and writes
 // the lists of both sides into FOLDER/{http,https}-{disk,discard}/, so that one
 // side can be run and profiled alone:
-//   net_queue_bench --client FOLDER/http-disk/queue.list [FOLDER/ca.pem]
+//   net_queue_client FOLDER/http-disk/queue.list [FOLDER/ca.pem]
 //   curl --parallel --parallel-max 6 --config FOLDER/http-disk/curl.config [--cacert FOLDER/ca.pem]
 
-#include "common/src/net/InitNetworking.h"
-#include "common/src/net/NetHandler.h"
-#include "common/src/net/NetQueue.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
 
 #include <signal.h>
@@ -33,7 +30,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -48,9 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using vantor::net::NetHandler;
-using vantor::net::NetQueue;
-using vantor::net::NetRequest;
 
 struct Options {
     std::string serveFolder;
@@ -88,74 +81,6 @@ Options parse(int argc, char** argv) {
         }
     }
     return options;
-}
-
-// Streams the body into one file, as the download handlers of game files do:
-// the file is opened with the first piece of the body.
-class FileWritingHandler : public NetHandler {
-public:
-    explicit FileWritingHandler(std::string file) : path_(std::move(file)) {}
-    ~FileWritingHandler() override { close(); }
-
-    int write(NetRequest&, const char* data, std::size_t count) override {
-        if (!file_) {
-            file_ = std::fopen(path_.c_str(), "wb");
-        }
-        return file_ && std::fwrite(data, 1, count, file_) == count ? 0 : 1;
-    }
-
-    FinishAction finished(NetRequest& request) override {
-        if (!file_) {
-            file_ = std::fopen(path_.c_str(), "wb");
-        }
-        const bool written = file_ && close();
-        return written ? NetHandler::finished(request) : FinishAction::Fail;
-    }
-
-private:
-    bool close() {
-        const bool closed = !file_ || std::fclose(file_) == 0;
-        file_ = nullptr;
-        return closed;
-    }
-
-    std::string path_;
-    std::FILE* file_ = nullptr;
-};
-
-// The queue's side, in a process of its own: downloads every "url output" line
-// of the list and exits with 0 when all succeeded.
-int runClient(const std::string& list, const std::string& caBundle) {
-    if (!vantor::net::initNetworking()) {
-        std::cerr << "networking could not be started\n";
-        return 1;
-    }
-    std::ifstream in(list);
-    std::vector<std::shared_ptr<NetRequest>> requests;
-    std::vector<std::future<void>> done;
-    vantor::net::NetQueueSettings settings;
-    settings.caBundlePath = caBundle;
-    NetQueue queue(settings);
-    std::string url;
-    std::string output;
-    while (in >> url >> output) {
-        auto request = std::make_shared<NetRequest>(url);
-        request->setHandler(std::make_shared<FileWritingHandler>(output));
-        done.push_back(request->getFuture());
-        requests.push_back(request);
-        queue.enqueue(request);
-    }
-    for (auto& future : done) {
-        future.wait();
-    }
-    for (const auto& request : requests) {
-        if (request->result.state != NetRequest::State::Succeeded) {
-            std::cerr << "queue download failed: " << request->url << " "
-                      << request->result.errorText << "\n";
-            return 1;
-        }
-    }
-    return 0;
 }
 
 std::string randomBytes(std::size_t size, std::mt19937_64& random) {
@@ -280,13 +205,13 @@ private:
 };
 
 bool compare(const Server& server, const std::vector<std::string>& contents, const Options& options,
-             const fs::path& scratch, const std::string& self, const std::string& curl) {
+             const fs::path& scratch, const std::string& client, const std::string& curl) {
     std::printf("%s: %d files of %d MiB over %s%s, %d rounds\n", server.name.c_str(), options.files,
                 options.mebibytes, options.https ? "HTTPS" : "HTTP",
                 options.discard ? ", bodies discarded" : ", to disk", options.rounds);
     const Side queue("queue", server, scratch / "queue", options.discard);
     const Side reference("curl", server, scratch / "curl", options.discard);
-    std::vector<std::string> queueCommand = {self, "--client", queue.round().list.string()};
+    std::vector<std::string> queueCommand = {client, queue.round().list.string()};
     // The meter is off so that curl spends nothing on drawing it.
     std::vector<std::string> curlCommand = {curl,
                                             "--silent",
@@ -483,11 +408,8 @@ int serveUntilInputEnds(const vantor::test::LoopbackService& service, const Opti
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "--client") {
-        return runClient(argv[2], argc >= 4 ? argv[3] : "");
-    }
     const Options options = parse(argc, argv);
-    const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::string client = NET_QUEUE_CLIENT;
     // Both sides start from an absolute path: no search along PATH for either.
     const std::string curl = findProgram("curl");
     if (curl.empty()) {
@@ -511,7 +433,7 @@ int main(int argc, char** argv) {
         return serveUntilInputEnds(service, options);
     }
     const fs::path scratch = service.scratchFolder();
-    if (!compare(loopback, contents, options, scratch, self, curl)) {
+    if (!compare(loopback, contents, options, scratch, client, curl)) {
         return 1;
     }
     if (!options.nginx) {
@@ -526,5 +448,5 @@ int main(int argc, char** argv) {
     for (int i = 0; i < options.files; ++i) {
         served.urls.push_back(nginx->url(options.https, static_cast<std::size_t>(i)));
     }
-    return compare(served, contents, options, scratch, self, curl) ? 0 : 1;
+    return compare(served, contents, options, scratch, client, curl) ? 0 : 1;
 }
