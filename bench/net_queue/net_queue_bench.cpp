@@ -8,6 +8,13 @@
 //
 //   net_queue_bench [--files N] [--mib M] [--rounds R] [--https] [--discard]
 //                   [--no-nginx]
+//   net_queue_bench --serve FOLDER [--files N] [--mib M]
+//
+// --serve keeps the loopback service up until standard input ends and writes
+// the lists of both sides into FOLDER/{http,https}-{disk,discard}/, so that one
+// side can be run and profiled alone:
+//   net_queue_bench --client FOLDER/http-disk/queue.list [FOLDER/ca.pem]
+//   curl --parallel --parallel-max 6 --config FOLDER/http-disk/curl.config [--cacert FOLDER/ca.pem]
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/net/NetHandler.h"
@@ -46,6 +53,7 @@ using vantor::net::NetQueue;
 using vantor::net::NetRequest;
 
 struct Options {
+    std::string serveFolder;
     int files = 64;
     int mebibytes = 4;
     int rounds = 7;
@@ -71,39 +79,48 @@ Options parse(int argc, char** argv) {
             options.discard = true;
         } else if (argument == "--no-nginx") {
             options.nginx = false;
+        } else if (argument == "--serve" && i + 1 < argc) {
+            options.serveFolder = argv[++i];
         } else {
             std::cerr << "usage: net_queue_bench [--files N] [--mib M] [--rounds R] [--https] "
-                         "[--discard] [--no-nginx]\n";
+                         "[--discard] [--no-nginx] | --serve FOLDER\n";
             std::exit(2);
         }
     }
     return options;
 }
 
-// Streams the body into one file, as a download of game files does.
+// Streams the body into one file, as the download handlers of game files do:
+// the file is opened with the first piece of the body.
 class FileWritingHandler : public NetHandler {
 public:
-    explicit FileWritingHandler(const std::string& file) : file_(std::fopen(file.c_str(), "wb")) {}
-    ~FileWritingHandler() override {
-        if (file_) {
-            std::fclose(file_);
-        }
-    }
+    explicit FileWritingHandler(std::string file) : path_(std::move(file)) {}
+    ~FileWritingHandler() override { close(); }
 
     int write(NetRequest&, const char* data, std::size_t count) override {
+        if (!file_) {
+            file_ = std::fopen(path_.c_str(), "wb");
+        }
         return file_ && std::fwrite(data, 1, count, file_) == count ? 0 : 1;
     }
 
     FinishAction finished(NetRequest& request) override {
-        if (file_) {
-            std::fclose(file_);
-            file_ = nullptr;
+        if (!file_) {
+            file_ = std::fopen(path_.c_str(), "wb");
         }
-        return NetHandler::finished(request);
+        const bool written = file_ && close();
+        return written ? NetHandler::finished(request) : FinishAction::Fail;
     }
 
 private:
-    std::FILE* file_;
+    bool close() {
+        const bool closed = !file_ || std::fclose(file_) == 0;
+        file_ = nullptr;
+        return closed;
+    }
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
 };
 
 // The queue's side, in a process of its own: downloads every "url output" line
@@ -228,52 +245,95 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// One timed run of one side into a folder of its own; its files are checked
+// against what was served and removed again.
+class Side {
+public:
+    Side(std::string name, const Server& server, const fs::path& folder, bool discard)
+        : name_(std::move(name)),
+          round_(prepareRound(server, folder, discard)),
+          discard_(discard) {}
+
+    std::optional<double> run(const std::vector<std::string>& command,
+                              const std::vector<std::string>& contents) const {
+        std::optional<double> seconds = timeProcess(command);
+        const bool complete = seconds && contentMatches(round_, contents, discard_);
+        if (!discard_) {
+            std::error_code ignored;
+            for (const std::string& output : round_.outputs) {
+                fs::remove(output, ignored);
+            }
+        }
+        if (!complete) {
+            std::cerr << "a download of the " << name_ << " side did not complete\n";
+            return std::nullopt;
+        }
+        return seconds;
+    }
+
+    const Round& round() const { return round_; }
+
+private:
+    std::string name_;
+    Round round_;
+    bool discard_;
+};
+
 bool compare(const Server& server, const std::vector<std::string>& contents, const Options& options,
-             const fs::path& scratch, const std::string& self) {
+             const fs::path& scratch, const std::string& self, const std::string& curl) {
     std::printf("%s: %d files of %d MiB over %s%s, %d rounds\n", server.name.c_str(), options.files,
                 options.mebibytes, options.https ? "HTTPS" : "HTTP",
                 options.discard ? ", bodies discarded" : ", to disk", options.rounds);
+    const Side queue("queue", server, scratch / "queue", options.discard);
+    const Side reference("curl", server, scratch / "curl", options.discard);
+    std::vector<std::string> queueCommand = {self, "--client", queue.round().list.string()};
+    // The meter is off so that curl spends nothing on drawing it.
+    std::vector<std::string> curlCommand = {curl,
+                                            "--silent",
+                                            "--show-error",
+                                            "--no-progress-meter",
+                                            "--fail",
+                                            "--parallel",
+                                            "--parallel-max",
+                                            "6",
+                                            "--config",
+                                            reference.round().curlConfig.string()};
+    if (!server.caBundle.empty()) {
+        queueCommand.push_back(server.caBundle);
+        curlCommand.push_back("--cacert");
+        curlCommand.push_back(server.caBundle);
+    }
+    // An untimed run of each side first, so that no round pays for cold caches.
+    if (!queue.run(queueCommand, contents) || !reference.run(curlCommand, contents)) {
+        return false;
+    }
     std::vector<double> ratios;
     std::vector<double> queueTimes;
     std::vector<double> curlTimes;
     for (int index = 0; index < options.rounds; ++index) {
-        const fs::path queueFolder = scratch / ("queue" + std::to_string(index));
-        const fs::path curlFolder = scratch / ("curl" + std::to_string(index));
-        const Round queueRound = prepareRound(server, queueFolder, options.discard);
-        const Round curlRound = prepareRound(server, curlFolder, options.discard);
-        std::vector<std::string> queueCommand = {self, "--client", queueRound.list.string()};
-        std::vector<std::string> curlCommand = {
-            "curl",   "--silent",   "--show-error",
-            "--fail", "--parallel", "--parallel-max",
-            "6",      "--config",   curlRound.curlConfig.string()};
-        if (!server.caBundle.empty()) {
-            queueCommand.push_back(server.caBundle);
-            curlCommand.push_back("--cacert");
-            curlCommand.push_back(server.caBundle);
+        // Each round runs the sides as ABBA (BAAB in every other round): a drift of
+        // the machine's load within the round weighs on both alike, and neither
+        // side is always the one that runs right after the other's disk writes.
+        const bool queueFirst = index % 2 == 0;
+        double queueSeconds = 0;
+        double curlSeconds = 0;
+        for (int slot = 0; slot < 4; ++slot) {
+            const bool queueTurn = (slot == 0 || slot == 3) == queueFirst;
+            std::optional<double> seconds = queueTurn ? queue.run(queueCommand, contents)
+                                                      : reference.run(curlCommand, contents);
+            if (!seconds) {
+                return false;
+            }
+            (queueTurn ? queueSeconds : curlSeconds) += *seconds;
         }
-        // Alternating which goes first keeps the disk's write-back out of the comparison.
-        std::optional<double> queueTime;
-        std::optional<double> curlTime;
-        if (index % 2 == 0) {
-            queueTime = timeProcess(queueCommand);
-            curlTime = timeProcess(curlCommand);
-        } else {
-            curlTime = timeProcess(curlCommand);
-            queueTime = timeProcess(queueCommand);
-        }
-        if (!queueTime || !curlTime || !contentMatches(queueRound, contents, options.discard) ||
-            !contentMatches(curlRound, contents, options.discard)) {
-            std::cerr << "a download did not complete\n";
-            return false;
-        }
-        fs::remove_all(queueFolder);
-        fs::remove_all(curlFolder);
-        const double ratio = *queueTime / *curlTime;
-        std::printf("  round %d: queue %.3f s, curl %.3f s, ratio %.3f\n", index + 1, *queueTime,
-                    *curlTime, ratio);
+        queueSeconds /= 2;
+        curlSeconds /= 2;
+        const double ratio = queueSeconds / curlSeconds;
+        std::printf("  round %d: queue %.3f s, curl %.3f s, ratio %.3f\n", index + 1, queueSeconds,
+                    curlSeconds, ratio);
         ratios.push_back(ratio);
-        queueTimes.push_back(*queueTime);
-        curlTimes.push_back(*curlTime);
+        queueTimes.push_back(queueSeconds);
+        curlTimes.push_back(curlSeconds);
     }
     std::printf("  median: queue %.3f s, curl %.3f s; median ratio %.3f (aim: at most 1.0)\n",
                 median(queueTimes), median(curlTimes), median(ratios));
@@ -394,6 +454,32 @@ private:
     int httpsPort_ = 0;
 };
 
+// Writes the lists of both sides for HTTP and HTTPS, to disk and discarded,
+// into folders under the given one (with the service's certificate beside
+// them), then serves until standard input ends.
+int serveUntilInputEnds(const vantor::test::LoopbackService& service, const Options& options) {
+    const fs::path folder = options.serveFolder;
+    fs::create_directories(folder);
+    fs::copy_file(service.caBundlePath(), folder / "ca.pem", fs::copy_options::overwrite_existing);
+    for (const bool https : {false, true}) {
+        Server server{https ? "https" : "http", {}, {}};
+        for (int i = 0; i < options.files; ++i) {
+            const std::string path = "/files/" + std::to_string(i) + ".bin";
+            server.urls.push_back(https ? service.httpsUrl(path) : service.httpUrl(path));
+        }
+        for (const bool discard : {false, true}) {
+            prepareRound(server, folder / (server.name + (discard ? "-discard" : "-disk")),
+                         discard);
+        }
+    }
+    std::printf("serving; lists in %s; end standard input to stop\n", folder.c_str());
+    std::fflush(stdout);
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -402,6 +488,12 @@ int main(int argc, char** argv) {
     }
     const Options options = parse(argc, argv);
     const std::string self = fs::canonical("/proc/self/exe").string();
+    // Both sides start from an absolute path: no search along PATH for either.
+    const std::string curl = findProgram("curl");
+    if (curl.empty()) {
+        std::cerr << "curl is not installed\n";
+        return 1;
+    }
     vantor::test::LoopbackOptions serviceOptions;
     serviceOptions.keepAliveSeconds = 5;
     vantor::test::LoopbackService service(serviceOptions);
@@ -415,8 +507,11 @@ int main(int argc, char** argv) {
         service.serveBytes(path, contents.back());
         loopback.urls.push_back(options.https ? service.httpsUrl(path) : service.httpUrl(path));
     }
+    if (!options.serveFolder.empty()) {
+        return serveUntilInputEnds(service, options);
+    }
     const fs::path scratch = service.scratchFolder();
-    if (!compare(loopback, contents, options, scratch, self)) {
+    if (!compare(loopback, contents, options, scratch, self, curl)) {
         return 1;
     }
     if (!options.nginx) {
@@ -431,5 +526,5 @@ int main(int argc, char** argv) {
     for (int i = 0; i < options.files; ++i) {
         served.urls.push_back(nginx->url(options.https, static_cast<std::size_t>(i)));
     }
-    return compare(served, contents, options, scratch, self) ? 0 : 1;
+    return compare(served, contents, options, scratch, self, curl) ? 0 : 1;
 }
