@@ -288,9 +288,19 @@ bool benchTree(int count, std::uint64_t megabytes, int rounds) {
     std::printf("  8-core hashing limit:            %8.4f s (one core: %.0f MB/s)\n", limit,
                 rate / 1e6);
     std::printf("  8 threads hashing in memory: %8.4f s\n", median(m.inMemory));
-    std::printf("  warm scan / bare walk:       %6.2fx (aim: at most 1.5x)\n", warm / walk);
+    // Each round's own ratio too: the machine's load moves both sides of a
+    // round together, and their median shifts less than a ratio of medians.
+    std::vector<double> warmPerRound;
+    std::vector<double> coldPerRound;
+    for (std::size_t i = 0; i < m.warm.size(); ++i) {
+        warmPerRound.push_back(m.warm[i] / m.walk[i]);
+        coldPerRound.push_back(m.cold[i] / m.inMemory[i]);
+    }
+    std::printf("  warm scan / bare walk:       %6.2fx (aim: at most 1.5x); per round: %.2fx\n",
+                warm / walk, median(warmPerRound));
     std::printf("  cold scan / hashing limit:   %6.2fx (aim: at most 2x)\n", cold / limit);
-    std::printf("  cold scan / 8 threads in memory: %6.2fx\n", cold / median(m.inMemory));
+    std::printf("  cold scan / 8 threads in memory: %6.2fx; per round: %.2fx\n",
+                cold / median(m.inMemory), median(coldPerRound));
     std::printf("  cold scan / xargs -P8:       %6.2fx\n", cold / median(m.xargs));
     std::printf("  cold / warm scan:            %6.2fx\n", cold / warm);
 

@@ -135,8 +135,8 @@ private:
     // On a worker: hashes queued files until the queue is closed and empty.
     // The cache has just been asked by the walk, so the worker goes straight
     // to the files. Small files are taken several at once and the digests are
-    // handed to the cache when the worker ends, so that neither the workers
-    // nor the walk's lookups keep meeting at a lock.
+    // handed to the cache in batches, so that neither the workers nor the
+    // walk's lookups keep meeting at a lock.
     Hashed hashQueued() {
         Hashed done;
         std::vector<Sha1Cacher::Computed> computed;
@@ -156,6 +156,12 @@ private:
                 computed.push_back({std::move(file.cacheKey), std::move(sha1), file.lastWriteTime});
             }
             taken.clear();
+            // Handed over now and then rather than all at the end, where
+            // the eight workers' batches would meet at the cache's lock one
+            // after the other while the scan waits.
+            if (computed.size() >= kRememberTogether) {
+                cache_.remember(computed);
+            }
         }
         cache_.remember(computed);
         return done;
@@ -196,6 +202,7 @@ private:
     static constexpr std::size_t kBatchFiles = 32;
     static constexpr std::uint64_t kBatchBytes = 4 << 20;
     static constexpr std::size_t kTakeFiles = 8;
+    static constexpr std::size_t kRememberTogether = 128;
     static constexpr std::uint64_t kTakeBytes = 1 << 20;
 
     vantor::filesystem::base_filesystem& fs_;
