@@ -202,8 +202,8 @@ private:
     static constexpr std::size_t kBatchFiles = 32;
     static constexpr std::uint64_t kBatchBytes = 4 << 20;
     static constexpr std::size_t kTakeFiles = 8;
-    static constexpr std::size_t kRememberTogether = 128;
     static constexpr std::uint64_t kTakeBytes = 1 << 20;
+    static constexpr std::size_t kRememberTogether = 128;
 
     vantor::filesystem::base_filesystem& fs_;
     Sha1Cacher& cache_;
@@ -327,9 +327,6 @@ public:
         enterInTreeOrder();
     }
 
-    // How many files the cache answered.
-    std::size_t cachedFiles() const { return cachedFiles_; }
-
 private:
     void addFile(const path& full, std::uint32_t folder, std::string_view name,
                  const entry_details& details) {
@@ -397,7 +394,6 @@ private:
             FoundFile& file = files_[asked_[i].found];
             if (lookups_[i].sha1) {
                 file.sha1 = *lookups_[i].sha1;
-                ++cachedFiles_;
                 continue;
             }
             hashing_.add(PendingFile{asked_[i].found, std::string(lookups_[i].key),
@@ -479,7 +475,6 @@ private:
     std::vector<FoundFile> files_;
     // The files' names, one after the other.
     std::string names_;
-    std::size_t cachedFiles_ = 0;
     // Files waiting for the cache, by index of found file.
     struct Asked {
         std::uint32_t found;
