@@ -254,14 +254,8 @@ public:
             case file_type::directory:
                 tree_.directories.insert(path());
                 return true;
-            case file_type::symlink: {
-                path target = fs_.read_symlink(folder, ec_);
-                if (ec_) {
-                    return false;
-                }
-                tree_.links[path()] = std::move(target);
-                return true;
-            }
+            case file_type::symlink:
+                return addLink(folder, path());
             case file_type::regular:
                 // The walk cannot list it and reports why.
                 return true;
@@ -293,14 +287,8 @@ public:
                 }
                 addFile(full, folder, name, details);
                 return true;
-            case file_type::symlink: {
-                path target = fs_.read_symlink(full, ec_);
-                if (ec_) {
-                    return false;
-                }
-                tree_.links[folders_[folder].relative.child(name)] = std::move(target);
-                return true;
-            }
+            case file_type::symlink:
+                return addLink(full, folders_[folder].relative.child(name));
             default:
                 std::cerr << full << " is something we can't handle yet\n" << std::flush;
                 return false;
@@ -328,6 +316,15 @@ public:
     }
 
 private:
+    bool addLink(const path& full, path relative) {
+        path target = fs_.read_symlink(full, ec_);
+        if (ec_) {
+            return false;
+        }
+        tree_.links[std::move(relative)] = std::move(target);
+        return true;
+    }
+
     void addFile(const path& full, std::uint32_t folder, std::string_view name,
                  const entry_details& details) {
         FoundFile file;

@@ -159,20 +159,12 @@ std::optional<std::string> Sha1Cacher::current(const vantor::filesystem::path& f
 
 std::optional<std::string> Sha1Cacher::currentByKey(std::string_view key,
                                                     std::int64_t lastWriteTime) const {
-    if (std::optional<std::string_view> sha1 = currentViewByKey(key, lastWriteTime)) {
-        return std::string(*sha1);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string_view> Sha1Cacher::currentViewByKey(std::string_view key,
-                                                             std::int64_t lastWriteTime) const {
     const std::shared_lock<std::shared_mutex> guard(lock_);
     const vashel::Sha1CacheTable::Value* found = table_.find(key);
     if (found == nullptr || found->lastWriteTime != lastWriteTime) {
         return std::nullopt;
     }
-    return found->sha1;
+    return std::string(found->sha1);
 }
 
 void Sha1Cacher::currentViews(std::span<Lookup> lookups) const {

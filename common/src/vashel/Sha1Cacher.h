@@ -42,13 +42,10 @@ public:
                                        std::int64_t lastWriteTime) const;
     // As current(), for the file whose cache_key() the caller already holds.
     std::optional<std::string> currentByKey(std::string_view key, std::int64_t lastWriteTime) const;
-    // As currentByKey(), the digest's text as the cache keeps it: valid as
-    // long as the cache, whatever is remembered meanwhile.
-    std::optional<std::string_view> currentViewByKey(std::string_view key,
-                                                     std::int64_t lastWriteTime) const;
-    // currentViewByKey() for many files at once, which is quicker than one
-    // by one: each lookup's sha1 is set when its digest is current, cleared
-    // otherwise.
+    // currentByKey() for many files at once, which is quicker than one by
+    // one: each lookup's sha1 is set when its digest is current, cleared
+    // otherwise. The digest's text is the cache's own: valid as long as the
+    // cache, whatever is remembered meanwhile.
     struct Lookup {
         std::string_view key;
         std::int64_t lastWriteTime = 0;

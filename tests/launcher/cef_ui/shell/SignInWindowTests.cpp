@@ -131,6 +131,16 @@ protected:
         endXal();
     }
 
+    // Starts a sign-in that waits for the user, and its window once the
+    // consent page shows.
+    std::shared_ptr<SignInOutcome> startSignInUpToTheConsent(client::RootWindowRef& window) {
+        identity.setSignInWaitsForTheUser(true);
+        startUi(1);
+        auto outcome = startSignIn();
+        window = waitForPage(kConsentShown, "shown");
+        return outcome;
+    }
+
     // Starts a sign-in with its user interface through the real XAL layer,
     // whose windows come from the factory the main context handed on.
     std::shared_ptr<SignInOutcome> startSignIn() {
@@ -192,10 +202,8 @@ TEST_F(SignInWindowTest, TheEndAddressSignsInAndClosesTheWindow) {
 }
 
 TEST_F(SignInWindowTest, FollowingThePageToTheEndSignsIn) {
-    identity.setSignInWaitsForTheUser(true);
-    startUi(1);
-    auto outcome = startSignIn();
-    client::RootWindowRef window = waitForPage(kConsentShown, "shown");
+    client::RootWindowRef window;
+    auto outcome = startSignInUpToTheConsent(window);
     CefRefPtr<CefBrowser> browser = window->GetBrowser();
     // The page's title reached the window's own delegate.
     waitFor(
@@ -215,10 +223,8 @@ TEST_F(SignInWindowTest, FollowingThePageToTheEndSignsIn) {
 }
 
 TEST_F(SignInWindowTest, ClosingTheWindowCancelsTheSignIn) {
-    identity.setSignInWaitsForTheUser(true);
-    startUi(1);
-    auto outcome = startSignIn();
-    client::RootWindowRef window = waitForPage(kConsentShown, "shown");
+    client::RootWindowRef window;
+    auto outcome = startSignInUpToTheConsent(window);
     CefRefPtr<CefBrowser> browser = window->GetBrowser();
     window->Close(false);  // as the user closes it
     window = nullptr;
