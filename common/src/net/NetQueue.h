@@ -35,6 +35,10 @@ struct NetQueueSettings {
     // seconds is abandoned as timed out.
     long lowSpeedLimitBytesPerSecond = 30;
     long lowSpeedTimeSeconds = 60;
+    // The longest a transfer may take to connect, the TLS handshake included:
+    // a server that accepts the connection and never answers ends the attempt
+    // as timed out instead of holding it for the library's five minutes.
+    long connectTimeoutMs = 15000;
     // The receive buffer of each transfer, so large bodies arrive in fewer and
     // larger pieces; 0 keeps the library's 16 KiB.
     long receiveBufferBytes = 100 * 1024;

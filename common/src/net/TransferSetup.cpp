@@ -168,6 +168,7 @@ bool setUpTransfer(NetAction& action, const NetQueueSettings& settings, std::str
     http::setText(transfer, CURLOPT_USERAGENT, request.userAgent.c_str());
     http::setLong(transfer, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedLimitBytesPerSecond);
     http::setLong(transfer, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTimeSeconds);
+    http::setLong(transfer, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
     http::setLong(transfer, CURLOPT_FOLLOWLOCATION, 1L);
     http::setDataCallback(transfer, CURLOPT_WRITEFUNCTION, &onBody);
     http::setProgressCallback(transfer, &onProgress);

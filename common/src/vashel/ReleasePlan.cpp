@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/src/vashel/PortableNames.h"
 #include "common/src/vashel/Sha1.h"
 
 namespace vashel {
@@ -185,6 +186,16 @@ void refuseWritesThroughLinks(release& tree) {
     }
 }
 
+// The first component of the path that Windows cannot hold, with the reason.
+std::optional<std::string> windowsNameProblem(const path& p) {
+    for (const std::string& component : p.components()) {
+        if (std::optional<std::string> problem = windows_name_problem(component)) {
+            return "the name '" + component + "' " + *problem;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const std::vector<ManifestEntry>* product::releases(const std::string& component) const {
@@ -253,6 +264,12 @@ release plan_sync(const std::map<std::string, ManifestFile>& files, FolderMember
             tree.valid = false;
             continue;
         }
+        if (const std::optional<std::string> problem = windowsNameProblem(entryPath)) {
+            // A release must install the same on every platform.
+            std::cerr << "refusing path " << entryPath << ": " << *problem << "\n" << std::flush;
+            tree.valid = false;
+            continue;
+        }
         if (!seen.insert(entryPath).second) {
             std::cerr << "we already have this path... " << entryPath << "\n" << std::flush;
             tree.valid = false;
@@ -297,6 +314,7 @@ release plan_sync(const std::map<std::string, ManifestFile>& files, FolderMember
         }
     }
     refuseWritesThroughLinks(tree);
+    refuse_conflicting_paths(tree);
     if (folder == FolderMembership::Included && tree.valid) {
         tree.directories.insert(path());
     }

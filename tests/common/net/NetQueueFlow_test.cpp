@@ -1,4 +1,5 @@
 #include "tests/common/net/NetTestSupport.h"
+#include "tests/fixtures/loopback_service/SilentListener.h"
 
 #include <mutex>
 #include <string>
@@ -214,6 +215,41 @@ TEST_F(NetQueueFlow, SlowAndOverlongTransfersTimeOut) {
     EXPECT_EQ(overlongOutcome->attemptState, NetRequest::State::TimedOut);
     EXPECT_FALSE(overlong->result.errorText.empty());
     EXPECT_EQ(overlong->result.state, NetRequest::State::Failed);
+}
+
+// Retries a timed-out attempt until it has made the given number of attempts.
+struct RetryingAfterTimeout : DownloadToStringBufferHandler {
+    explicit RetryingAfterTimeout(int attempts) : attemptsLeft(attempts) {}
+    std::vector<NetRequest::State> states;
+    int attemptsLeft;
+    FinishAction finished(NetRequest& request) override {
+        states.push_back(request.result.state);
+        return --attemptsLeft > 0 ? FinishAction::Retry : FinishAction::Fail;
+    }
+};
+
+TEST_F(NetQueueFlow, AServerThatAcceptsAndNeverAnswersEndsEachAttemptAtTheConnectLimit) {
+    vantor::test::SilentListener silent;
+    NetQueueSettings settings = trusting(service);
+    settings.connectTimeoutMs = 300;
+    NetQueue queue(settings);
+    auto request = std::make_shared<NetRequest>(silent.httpsUrl("/file"));
+    auto handler = std::make_shared<RetryingAfterTimeout>(3);
+    request->setHandler(handler);
+    // The library's own limit is five minutes an attempt: far beyond the wait.
+    runToEnd(queue, request);
+
+    // Each attempt connected, then waited for the handshake.
+    EXPECT_TRUE(silent.waitForAccepted(3));
+    EXPECT_EQ(silent.accepted(), 3);
+    EXPECT_EQ(handler->states, (std::vector<NetRequest::State>(3, NetRequest::State::TimedOut)));
+    EXPECT_NE(request->result.errorText.find("timeout"), std::string::npos)
+        << request->result.errorText;
+    EXPECT_EQ(request->result.state, NetRequest::State::Failed);
+}
+
+TEST(NetQueueSettings, TransfersConnectWithinFifteenSecondsByDefault) {
+    EXPECT_EQ(NetQueueSettings{}.connectTimeoutMs, 15000);
 }
 
 TEST_F(NetQueueFlow, ShutdownCompletesEverythingAlreadyQueued) {

@@ -222,6 +222,103 @@ TEST(ReleasePlan, HostileEntriesAreRefused) {
     }
 }
 
+// A release that installs on one platform installs on the other: names that
+// Windows cannot hold, or would take for another path, are refused with the
+// name, on every platform.
+TEST(ReleasePlan, NamesWindowsCannotHoldOrWouldMergeAreRefused) {
+    const std::string good = digest("good");
+    const std::string fine =
+        R"("ok/file": {"downloads": {"raw": {"sha1": ")" + good + R"(", "size": 1, "url": "u"}}})";
+    auto file = [&](const std::string& name) {
+        return "\"" + name + R"(": {"downloads": {"raw": {"sha1": ")" + good +
+               R"(", "size": 1, "url": "u"}}})";
+    };
+    const std::string device = " is a device name on Windows\n";
+    struct Case {
+        std::string files;
+        std::string message;
+    };
+    const Case cases[] = {
+        {file("CON"), "refusing path CON: the name 'CON'" + device},
+        {file("con"), "refusing path con: the name 'con'" + device},
+        {file("NUL.txt"), "refusing path NUL.txt: the name 'NUL.txt'" + device},
+        {file("bin/aux.tar.gz"), "refusing path bin/aux.tar.gz: the name 'aux.tar.gz'" + device},
+        {file("Prn"), "refusing path Prn: the name 'Prn'" + device},
+        {file("com1"), "refusing path com1: the name 'com1'" + device},
+        {file("COM9.log"), "refusing path COM9.log: the name 'COM9.log'" + device},
+        {file("lpt1"), "refusing path lpt1: the name 'lpt1'" + device},
+        {file("LPT9.dat"), "refusing path LPT9.dat: the name 'LPT9.dat'" + device},
+        {file("nul .txt"), "refusing path 'nul .txt': the name 'nul .txt'" + device},
+        {R"("CON": {"type": "directory"})", "refusing path CON: the name 'CON'" + device},
+        {file("lib/CON/x"), "refusing path lib/CON/x: the name 'CON'" + device},
+        {file("trailing."),
+         "refusing path trailing.: the name 'trailing.' ends with a dot, which Windows drops\n"},
+        {file("dir./x"),
+         "refusing path dir./x: the name 'dir.' ends with a dot, which Windows drops\n"},
+        {file("trailing "),
+         "refusing path 'trailing ': the name 'trailing ' ends with a space, which Windows "
+         "drops\n"},
+        {file("what?"),
+         "refusing path what?: the name 'what?' holds the character '?', which "
+         "Windows refuses in names\n"},
+        {file("a|b"),
+         "refusing path a|b: the name 'a|b' holds the character '|', which Windows "
+         "refuses in names\n"},
+        {file("Readme.txt") + ", " + file("README.TXT"),
+         "refusing path Readme.txt that differs from README.TXT only in letter case\n"},
+        {file("Data/a") + ", " + file("data/b"),
+         "refusing path data that differs from Data only in letter case\n"},
+        {file("x") + R"(, "X": {"type": "directory"})",
+         "refusing path x that differs from X only in letter case\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        std::string messages;
+        const release tree = planFrom(R"({"files": {)" + fine + ", " + c.files + "}}", &messages);
+        EXPECT_FALSE(tree.valid);
+        EXPECT_EQ(messages, c.message);
+        EXPECT_EQ(tree.files.count(path("ok/file")), 1u);
+    }
+    // Names that only look like device names are fine.
+    for (const std::string name : {"console", "com", "com10", "lpt0", "nul_", "auxiliary.txt",
+                                   "con-fig", ".hidden", "a.b.c", "CONNECT", "x.con"}) {
+        SCOPED_TRACE(name);
+        std::string messages;
+        const release tree =
+            planFrom(R"({"files": {)" + fine + ", " + file(name) + "}}", &messages);
+        EXPECT_TRUE(tree.valid) << messages;
+        EXPECT_EQ(messages, "");
+        EXPECT_EQ(tree.files.count(path(name)), 1u);
+    }
+}
+
+TEST(ReleasePlan, APathThatIsAFileAndAFolderIsRefusedWithBothPaths) {
+    auto file = [&](const std::string& name) {
+        return "\"" + name + R"(": {"downloads": {"raw": {"sha1": "x", "size": 1, "url": "u"}}})";
+    };
+    struct Case {
+        std::string files;
+        std::string message;
+    };
+    const Case cases[] = {
+        {file("a") + ", " + file("a/b"),
+         "refusing path a that is a file and also the folder of a/b\n"},
+        {file("a") + ", " + file("a/b/c"),
+         "refusing path a that is a file and also the folder of a/b/c\n"},
+        {file("a/b") + R"(, "a/b/c": {"type": "directory"})",
+         "refusing path a/b that is a file and also the folder of a/b/c\n"},
+        {file("a") + R"(, "a/l": {"type": "link", "target": "../z"})",
+         "refusing path a that is a file and also the folder of a/l\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        std::string messages;
+        const release tree = planFrom(R"({"files": {)" + c.files + "}}", &messages);
+        EXPECT_FALSE(tree.valid);
+        EXPECT_EQ(messages, c.message);
+    }
+}
+
 TEST(ReleasePlan, DigestsAreLowerCasedAndLinksMayGoUpInsideTheFolder) {
     std::string upper = digest("content");
     for (char& c : upper) {

@@ -1,21 +1,44 @@
 #include "common/src/utils/filesystem/atomic_file.h"
 
+#include <string>
 #include <utility>
+
+#include "common/src/utils/filesystem/secure_random.h"
 
 namespace vantor::filesystem {
 namespace {
 
-path temporaryBeside(const path& target, const atomic_write_options& options) {
+constexpr std::size_t kUniqueDigits = 12;
+// Twelve secure random digits collide only with a name someone planted; a few
+// more tries are plenty.
+constexpr int kCreateAttempts = 16;
+
+// "<name>.<digits><suffix>" beside the target; empty when there is no name.
+path uniqueTemporaryBeside(const path& target, const std::string& temporaryName,
+                           const std::string& suffix, std::error_code& ec) {
     if (target.components().empty()) {
+        ec = std::make_error_code(std::errc::invalid_argument);
         return path();
     }
-    if (!options.temporary_name.empty()) {
-        return target.parent_path() / std::string(options.temporary_name);
-    }
-    if (options.temporary_suffix.empty()) {
+    const bool named = !temporaryName.empty();
+    if (!named && suffix.empty()) {
+        ec = std::make_error_code(std::errc::invalid_argument);
         return path();
     }
-    return target.parent_path() / (target.filename() + std::string(options.temporary_suffix));
+    unsigned char random[kUniqueDigits];
+    if (!secure_random_bytes(random, sizeof random, ec)) {
+        return path();
+    }
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    std::string name = named ? temporaryName : target.filename();
+    name += '.';
+    for (const unsigned char byte : random) {
+        name += kHexDigits[byte & 0xF];
+    }
+    if (!named) {
+        name += suffix;
+    }
+    return target.parent_path() / name;
 }
 
 }  // namespace
@@ -23,7 +46,8 @@ path temporaryBeside(const path& target, const atomic_write_options& options) {
 atomic_file::atomic_file(base_filesystem& fs, path target, const atomic_write_options& options)
     : fs_(fs),
       target_(std::move(target)),
-      temporary_(temporaryBeside(target_, options)),
+      temporaryName_(options.temporary_name),
+      temporarySuffix_(options.temporary_suffix),
       textMode_(options.text_mode) {}
 
 atomic_file::~atomic_file() {
@@ -31,13 +55,26 @@ atomic_file::~atomic_file() {
 }
 
 bool atomic_file::open(std::error_code& ec) {
-    if (temporary_.empty() || handle_ != nullptr) {
+    if (handle_ != nullptr || created_) {
         ec = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    handle_ = fs_.open_file(temporary_, textMode_ ? "w" : "wb", ec);
-    created_ = handle_ != nullptr;
-    return created_;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        path candidate = uniqueTemporaryBeside(target_, temporaryName_, temporarySuffix_, ec);
+        if (candidate.empty()) {
+            return false;
+        }
+        handle_ = fs_.open_file(candidate, textMode_ ? "wx" : "wbx", ec);
+        if (handle_ != nullptr) {
+            temporary_ = std::move(candidate);
+            created_ = true;
+            return true;
+        }
+        if (ec != std::errc::file_exists) {
+            return false;
+        }
+    }
+    return false;
 }
 
 bool atomic_file::write(const void* data, std::size_t count, std::error_code& ec) {

@@ -1,6 +1,7 @@
 #pragma once
 // atomic_file: a file that replaces its target only when complete. The bytes
-// go to "<target><suffix>" beside the target; commit() flushes them to the
+// go to a temporary file created new beside the target, under a name no other
+// writer shares (atomic_write_options); commit() flushes them to the
 // disk and renames the file over the target (durably: the folder is synced
 // on Linux, the move is write-through on Windows). Without a successful
 // commit the temporary file is removed and the target stays as it was.
@@ -11,6 +12,7 @@
 // One thread uses an atomic_file; it owns its stream until commit() or
 // discard(). The filesystem must outlive it.
 
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -26,8 +28,8 @@ public:
     atomic_file(const atomic_file&) = delete;
     atomic_file& operator=(const atomic_file&) = delete;
 
-    // Creates (or truncates) the temporary file. The target's folder must
-    // exist. False with the error on failure.
+    // Creates the temporary file under a fresh name (never an existing
+    // entry). The target's folder must exist. False with the error on failure.
     bool open(std::error_code& ec);
     bool is_open() const { return handle_ != nullptr; }
     // The open temporary stream, for code that writes through a handle.
@@ -43,13 +45,17 @@ public:
     void discard();
 
     const path& target() const { return target_; }
+    // The temporary file's path once open() succeeded, else empty.
     const path& temporary() const { return temporary_; }
 
 private:
     base_filesystem& fs_;
     path target_;
-    path temporary_;
+    // Copies of the option texts, which need not outlive the constructor.
+    std::string temporaryName_;
+    std::string temporarySuffix_;
     bool textMode_;
+    path temporary_;
     file_handle handle_ = nullptr;
     bool created_ = false;
 };

@@ -46,13 +46,18 @@ struct entry_details {
     std::error_code last_write_error;
 };
 
-// How write_file_atomic names and writes its temporary file.
+// How write_file_atomic names and writes its temporary file. The temporary
+// file is always created new under a name of its own: "<name>.", twelve
+// random hexadecimal digits, then the suffix ("data.bin.3fa09c1e5b7d.tmp"),
+// so it never opens, replaces or removes a file that someone else wrote
+// there, such as a file of a release that happens to be named like it.
 struct atomic_write_options {
-    // Appended to the target's file name for the temporary file beside it.
+    // Ends the temporary file's name beside the target.
     // Files whose format names their own suffix ("_tmp", ".unpacking") pass it.
     std::string_view temporary_suffix = ".tmp";
-    // A whole file name beside the target in place of "<name><suffix>", for
-    // formats whose temporary file has a name of its own.
+    // Begins the temporary file's name in place of the target's name, for
+    // formats whose temporary file has a name of its own; no suffix follows
+    // the random digits then.
     std::string_view temporary_name = {};
     // Text mode ("w" instead of "wb"): on Windows each "\n" is written as
     // "\r\n", as load_file reads it back.
@@ -111,7 +116,8 @@ public:
     // Replaces an existing target; the data is on disk when it returns.
     virtual bool rename(const path& from, const path& to, std::error_code& ec);
     virtual bool create_symlink(const path& target, const path& link, std::error_code& ec);
-    // Writes a complete copy to "<target>.tmp" and renames it over the target
+    // Writes a complete copy to a new temporary file beside the target
+    // (atomic_write_options) and renames it over the target
     // (an atomic_file), so the target is never left partial. The flag is not
     // read.
     virtual bool copy_file(const path& from, const path& to, bool overwrite, std::error_code& ec);
@@ -121,7 +127,9 @@ public:
     virtual bool create_directory_symlink(const path& target, const path& link,
                                           std::error_code& ec);
     virtual file_time last_write_time(const path& p, std::error_code& ec);
-    // A C runtime stream, mode as for fopen; null on failure.
+    // A C runtime stream, mode as for fopen; null on failure. With "x" ("wbx",
+    // "wx") the file is created new: any entry of that name, a link included
+    // (never followed), fails it with std::errc::file_exists.
     virtual file_handle open_file(const path& p, const char* mode, std::error_code& ec);
     // The handle is null afterwards, whatever the outcome.
     virtual bool close_file(file_handle& handle, std::error_code& ec);
@@ -165,7 +173,8 @@ public:
     // cannot be removed and reports the first error.
     bool remove_all(const path& p, std::error_code& ec);
     // Replaces the target with exactly `contents`, never leaving it partial:
-    // writes "<target><suffix>" beside it, flushes it to the disk, renames it
+    // writes a new temporary file beside it (atomic_write_options), flushes
+    // it to the disk, renames it
     // over the target (the rename is itself durable: the folder is synced on
     // Linux, the move is write-through on Windows). A failure at any step
     // removes the temporary file and leaves the target as it was; ec holds

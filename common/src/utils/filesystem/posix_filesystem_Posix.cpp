@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/src/utils/filesystem/bootstrap_probes.h"
 #include "common/src/utils/filesystem/c_stream.h"
+#include "common/src/utils/filesystem/exclusive_create.h"
 #include "common/src/utils/filesystem/posix_directory_Posix.h"
 
 namespace vantor::filesystem {
@@ -341,6 +343,9 @@ file_time posix_filesystem::last_write_time(const path& p, std::error_code& ec) 
 }
 
 file_handle posix_filesystem::open_file(const path& p, const char* mode, std::error_code& ec) {
+    if (std::strchr(mode, 'x') != nullptr) {
+        return create_new_stream(p, std::strchr(mode, 'b') == nullptr, ec);
+    }
     const std::string nativePath = p.native();
     // glibc's "e": the descriptor is close-on-exec, so a started game or
     // other child never inherits the launcher's open files.

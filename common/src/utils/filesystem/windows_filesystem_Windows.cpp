@@ -12,6 +12,7 @@
 
 #include "common/src/utils/filesystem/bootstrap_probes.h"
 #include "common/src/utils/filesystem/c_stream.h"
+#include "common/src/utils/filesystem/exclusive_create.h"
 #include "common/src/utils/filesystem/link_target_Windows.h"
 #include "common/src/utils/filesystem/windows_directory_Windows.h"
 
@@ -342,6 +343,9 @@ file_time windows_filesystem::last_write_time(const path& p, std::error_code& ec
 }
 
 file_handle windows_filesystem::open_file(const path& p, const char* mode, std::error_code& ec) {
+    if (std::strchr(mode, 'x') != nullptr) {
+        return create_new_stream(p, std::strchr(mode, 'b') == nullptr, ec);
+    }
     const std::wstring nativePath = p.native_wstring();
     std::wstring wideMode(mode, mode + std::strlen(mode));
     // "N": not inherited, so a started game (which inherits handles for its

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/src/utils/filesystem/atomic_file.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/utils/filesystem/unreadable_backup.h"
 #include "tests/common/utils/filesystem/fault_injecting_filesystem.h"
+#include "tests/common/utils/filesystem/links_known_missing.h"
 #include "tests/common/utils/filesystem/temp_folder.h"
 
 namespace vantor::filesystem {
@@ -16,6 +18,7 @@ namespace {
 
 using testing::fault_injecting_filesystem;
 using testing::FilesystemFixture;
+using testing::links_known_missing;
 
 using AtomicFileTest = FilesystemFixture<default_filesystem>;
 
@@ -29,33 +32,105 @@ TEST_F(AtomicFileTest, WriteFileAtomicCreatesOrReplacesTheTargetAndLeavesNoTempo
 
     EXPECT_EQ(temp.read(temp / "fresh"), bytes);
     EXPECT_EQ(temp.read(existing), "new");
-    EXPECT_FALSE(temp.has(temp / "fresh.tmp"));
-    EXPECT_FALSE(temp.has(temp / "existing.tmp"));
+    EXPECT_EQ(temp.names(), (std::vector<std::string>{"existing", "fresh"}));
 }
 
-TEST_F(AtomicFileTest, TheTemporaryFileTakesTheGivenSuffix) {
+// "<start>." then twelve lower-case hexadecimal digits, then the end.
+bool isUniqueName(const std::string& name, const std::string& start, const std::string& end) {
+    if (name.size() != start.size() + 1 + 12 + end.size() || name.rfind(start + ".", 0) != 0 ||
+        name.compare(name.size() - end.size(), end.size(), end) != 0) {
+        return false;
+    }
+    const std::string digits = name.substr(start.size() + 1, 12);
+    return digits.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+TEST_F(AtomicFileTest, TheTemporaryFileHasAFreshNameEndingInTheGivenSuffix) {
     path target = temp.write("cache", "old");
     atomic_file file(fs, target, {.temporary_suffix = "_tmp"});
-    EXPECT_EQ(file.temporary(), temp / "cache_tmp");
+    EXPECT_TRUE(file.temporary().empty()) << "named only when created";
     ASSERT_TRUE(file.open(ec)) << ec.message();
+    EXPECT_EQ(file.temporary().parent_path(), temp.root());
+    EXPECT_TRUE(isUniqueName(file.temporary().filename(), "cache", "_tmp"))
+        << file.temporary().filename();
     ASSERT_TRUE(file.write("first ", ec));
     ASSERT_TRUE(file.write("second", ec));
-    EXPECT_TRUE(temp.has(temp / "cache_tmp"));
+    EXPECT_TRUE(temp.has(file.temporary()));
     EXPECT_EQ(temp.read(target), "old") << "the target changes only on commit";
     ASSERT_TRUE(file.commit(ec)) << ec.message();
     EXPECT_EQ(temp.read(target), "first second");
-    EXPECT_FALSE(temp.has(temp / "cache_tmp"));
+    EXPECT_EQ(temp.names(), std::vector<std::string>{"cache"});
 }
 
-TEST_F(AtomicFileTest, ANamedTemporaryFileReplacesTheSuffix) {
+TEST_F(AtomicFileTest, ANamedTemporaryFileBeginsWithTheName) {
     path target = temp.write("profiles.json", "old");
     atomic_file file(fs, target, {.temporary_name = "profiles_tmp.json"});
-    EXPECT_EQ(file.temporary(), temp / "profiles_tmp.json");
     ASSERT_TRUE(file.open(ec)) << ec.message();
+    EXPECT_TRUE(isUniqueName(file.temporary().filename(), "profiles_tmp.json", ""))
+        << file.temporary().filename();
     ASSERT_TRUE(file.write("new", ec));
     ASSERT_TRUE(file.commit(ec)) << ec.message();
     EXPECT_EQ(temp.read(target), "new");
-    EXPECT_FALSE(temp.has(temp / "profiles_tmp.json"));
+    EXPECT_EQ(temp.names(), std::vector<std::string>{"profiles.json"});
+}
+
+// Files named like another writer's temporary file, such as the files of a
+// release, are neither read, replaced nor removed by a writer of the target.
+TEST_F(AtomicFileTest, FilesNamedLikeTemporariesAreLeftAsTheyAre) {
+    path target = temp.write("data.bin", "old");
+    for (const char* name : {"data.bin.tmp", "data.bin_tmp", "data.bin.placing",
+                             "data.bin.unpacking", "data.bin.part", "data.bin.installing"}) {
+        temp.write(name, name);
+    }
+    const std::vector<std::string> before = temp.names();
+    for (const char* suffix : {".tmp", "_tmp", ".placing", ".unpacking", ".part", ".installing"}) {
+        EXPECT_TRUE(fs.write_file_atomic(target, suffix, ec, {.temporary_suffix = suffix}))
+            << suffix << ": " << ec.message();
+        EXPECT_EQ(temp.read(target), suffix);
+        atomic_file discarded(fs, target, {.temporary_suffix = suffix});
+        ASSERT_TRUE(discarded.open(ec)) << ec.message();
+        discarded.discard();
+    }
+    EXPECT_EQ(temp.names(), before);
+    for (const char* name : {"data.bin.tmp", "data.bin_tmp", "data.bin.placing",
+                             "data.bin.unpacking", "data.bin.part", "data.bin.installing"}) {
+        EXPECT_EQ(temp.read(temp / name), name);
+    }
+}
+
+TEST_F(AtomicFileTest, WritersOfOneTargetAtOnceEachHaveTheirOwnTemporary) {
+    path target = temp / "shared";
+    atomic_file first(fs, target);
+    atomic_file second(fs, target);
+    ASSERT_TRUE(first.open(ec)) << ec.message();
+    ASSERT_TRUE(second.open(ec)) << ec.message();
+    EXPECT_NE(first.temporary(), second.temporary());
+    ASSERT_TRUE(first.write("first", ec));
+    ASSERT_TRUE(second.write("second", ec));
+    ASSERT_TRUE(first.commit(ec)) << ec.message();
+    EXPECT_EQ(temp.read(target), "first");
+    ASSERT_TRUE(second.commit(ec)) << ec.message();
+    EXPECT_EQ(temp.read(target), "second") << "each commit places its own complete content";
+    EXPECT_EQ(temp.names(), std::vector<std::string>{"shared"});
+}
+
+TEST_F(AtomicFileTest, CreatingNewRefusesAnyExistingEntryALinkIncluded) {
+    path existing = temp.write("existing", "kept");
+    EXPECT_EQ(fs.open_file(existing, "wbx", ec), nullptr);
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_EQ(temp.read(existing), "kept");
+    if (!links_known_missing()) {
+        path link = temp / "link";
+        ASSERT_TRUE(fs.create_symlink(existing, link, ec)) << ec.message();
+        EXPECT_EQ(fs.open_file(link, "wbx", ec), nullptr);
+        EXPECT_EQ(ec, std::errc::file_exists);
+        EXPECT_EQ(temp.read(existing), "kept");
+    }
+    file_handle fresh = fs.open_file(temp / "fresh", "wbx", ec);
+    ASSERT_NE(fresh, nullptr) << ec.message();
+    EXPECT_TRUE(fs.write_file(fresh, "new", 3, ec));
+    EXPECT_TRUE(fs.close_file(fresh, ec));
+    EXPECT_EQ(temp.read(temp / "fresh"), "new");
 }
 
 TEST_F(AtomicFileTest, TextModeWritesLineEndsThatLoadFileReadsBack) {
@@ -71,12 +146,12 @@ TEST_F(AtomicFileTest, AFileNotCommittedIsRemovedAndTheTargetKept) {
         ASSERT_TRUE(file.write("half of it", ec));
     }
     EXPECT_EQ(temp.read(target), "old");
-    EXPECT_FALSE(temp.has(temp / "target.tmp"));
+    EXPECT_EQ(temp.names(), std::vector<std::string>{"target"});
 
     atomic_file discarded(fs, target);
     ASSERT_TRUE(discarded.open(ec));
     discarded.discard();
-    EXPECT_FALSE(temp.has(temp / "target.tmp"));
+    EXPECT_EQ(temp.names(), std::vector<std::string>{"target"});
     EXPECT_FALSE(discarded.commit(ec));
     EXPECT_EQ(temp.read(target), "old");
 }
@@ -87,7 +162,7 @@ TEST_F(AtomicFileTest, ATargetThatCannotBeReplacedStaysAsItWas) {
     EXPECT_FALSE(fs.write_file_atomic(folder, "text", ec));
     EXPECT_TRUE(ec);
     EXPECT_EQ(temp.read(temp / "folder/inside"), "kept");
-    EXPECT_FALSE(temp.has(temp / "folder.tmp"));
+    EXPECT_EQ(temp.names(), std::vector<std::string>{"folder"});
 
     EXPECT_FALSE(fs.write_file_atomic(temp / "missing/target", "text", ec));
     EXPECT_TRUE(ec);
@@ -106,7 +181,7 @@ TEST_F(AtomicFileTest, AFailureAtAnyStepLeavesTheOldFileAndNoTemporary) {
         EXPECT_FALSE(faulty.write_file_atomic(target, std::string(70000, 'n'), error)) << failing;
         EXPECT_EQ(error, std::errc::no_space_on_device) << failing;
         EXPECT_EQ(temp.read(target), "original") << failing;
-        EXPECT_FALSE(temp.has(temp / "target.tmp")) << failing;
+        EXPECT_EQ(temp.names(), std::vector<std::string>{"target"}) << failing;
     }
 }
 
@@ -151,7 +226,8 @@ TEST_F(UnreadableBackupTest, TheKeeperCopiesOnceBeforeTheFirstOverwrite) {
 TEST_F(UnreadableBackupTest, AFailedBackupForbidsTheOverwriteUntilOneIsMade) {
     path file = temp.write("settings.json", "not json");
     fault_injecting_filesystem faulty{fs};
-    faulty.fail("open_file", std::errc::no_space_on_device, "settings.json.unreadable-1.tmp", 1);
+    // The copy's write fails once: the disk is full.
+    faulty.fail("write_file", std::errc::no_space_on_device, "", 1);
     unreadable_file_keeper keeper;
     keeper.mark_unreadable(file);
     EXPECT_FALSE(keeper.before_overwrite(faulty, ec));

@@ -35,7 +35,7 @@ TEST_F(CompositeFaultsTest, CopyFileKeepsTheTargetWhenWritingOrRenamingFails) {
         EXPECT_FALSE(faulty.copy_file(source, target, false, ec)) << failing;
         EXPECT_EQ(ec, std::errc::no_space_on_device) << failing;
         EXPECT_EQ(temp.read(target), "original") << failing;
-        EXPECT_FALSE(temp.has(temp / "target.tmp")) << failing;
+        EXPECT_EQ(temp.names(), (std::vector<std::string>{"source", "target"})) << failing;
     }
 }
 
@@ -44,8 +44,7 @@ TEST_F(CompositeFaultsTest, CopyFileStopsOnAReadError) {
     fs.fail("read_file", std::errc::io_error);
     EXPECT_FALSE(fs.copy_file(source, temp / "target", false, ec));
     EXPECT_EQ(ec, std::errc::io_error);
-    EXPECT_FALSE(temp.has(temp / "target"));
-    EXPECT_FALSE(temp.has(temp / "target.tmp"));
+    EXPECT_EQ(temp.names(), std::vector<std::string>{"source"});
 }
 
 TEST_F(CompositeFaultsTest, RemoveAllGoesOnPastALockedFileAndReportsIt) {

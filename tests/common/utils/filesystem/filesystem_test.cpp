@@ -219,7 +219,7 @@ TEST_F(FilesystemTest, CopyFileReplacesTheTargetThroughATemporaryFile) {
     path target = temp.write("target", "old");
     EXPECT_TRUE(fs.copy_file(source, target, false, ec)) << ec.message();
     EXPECT_EQ(temp.read(target), big);
-    EXPECT_FALSE(temp.has(temp / "target.tmp"));
+    EXPECT_EQ(temp.names(), (std::vector<std::string>{"source", "target"}));
 }
 
 TEST_F(FilesystemTest, CopyFileFailuresLeaveNothingBehind) {
@@ -230,8 +230,7 @@ TEST_F(FilesystemTest, CopyFileFailuresLeaveNothingBehind) {
 
     EXPECT_FALSE(fs.copy_file(temp / "missing", temp / "target", false, ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
-    EXPECT_FALSE(temp.has(temp / "target"));
-    EXPECT_FALSE(temp.has(temp / "target.tmp"));
+    EXPECT_EQ(temp.names(), std::vector<std::string>{"source"});
 }
 
 TEST_F(FilesystemTest, CreateDirectoriesMakesTheWholeChain) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/unique_path.h"
@@ -51,6 +54,22 @@ public:
         std::error_code ec = load_file(fs_, file, content);
         EXPECT_FALSE(ec) << file << ": " << ec.message();
         return content;
+    }
+
+    // The names in the folder (the test folder itself when relative is
+    // empty), sorted: shows every file left behind, whatever its name.
+    std::vector<std::string> names(const std::string& relative = "") const {
+        std::vector<std::string> found;
+        std::error_code ec;
+        std::unique_ptr<base_directory> listing =
+            fs_.directory_iterator(relative.empty() ? root_ : root_ / relative, ec);
+        EXPECT_TRUE(listing) << ec.message();
+        std::string name;
+        while (listing && listing->next(ec, name)) {
+            found.push_back(name);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
     bool has(const path& p) const {

@@ -83,7 +83,10 @@ TEST(RenameFlush, AnAtomicWriteFlushesTheTemporaryFileThenTheFolder) {
     ASSERT_TRUE(fs.write_file_atomic(target, "new", ec)) << ec.message();
     const std::vector<std::string> flushed = takeFlushed();
     ASSERT_FALSE(flushed.empty());
-    EXPECT_EQ(flushed.front(), folderName + "/target.tmp");
+    const std::string temporaryStart = folderName + "/target.";
+    EXPECT_EQ(flushed.front().rfind(temporaryStart, 0), 0u) << flushed.front();
+    EXPECT_EQ(flushed.front().size(), temporaryStart.size() + 12 + 4) << flushed.front();
+    EXPECT_EQ(flushed.front().substr(flushed.front().size() - 4), ".tmp") << flushed.front();
     EXPECT_EQ(flushed.back(), folderName);
     EXPECT_EQ(temp.read(target), "new");
 }
