@@ -236,18 +236,45 @@ vantor::net::NetHandler::FinishAction DownloadJob::finished(NetRequest& request)
             complete();
             return FinishAction::Finalize;
         default: {
+            if (startsOverFromZero(request)) {
+                return FinishAction::Retry;
+            }
             std::optional<LaunchError> stored = error();
             if (!stored) {
+                // An error status is what went wrong, also when the refused
+                // error page made the library report a write failure.
+                const std::int32_t status = request.result.httpCode >= 400
+                                                ? request.result.httpCode
+                                                : request.result.answerStatus;
                 stored = LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD);
                 stored->setUrl(request.url)
-                    .addDetails(request.result.errorText.empty()
-                                    ? "HTTP status " + std::to_string(request.result.httpCode)
+                    .addDetails(status >= 400 || request.result.errorText.empty()
+                                    ? "HTTP status " + std::to_string(status)
                                     : request.result.errorText);
             }
             fail(*stored);
             return FinishAction::Fail;
         }
     }
+}
+
+bool DownloadJob::startsOverFromZero(NetRequest& request) {
+    // A server that cannot resume answers 200 with the whole file, which the
+    // transfer refuses to append to the part: the file is fetched anew.
+    constexpr std::int32_t kWholeFile = 200;
+    if (startedOver_ || request.resumeFrom <= 0 || request.result.answerStatus != kWholeFile ||
+        cancelled_ || error()) {
+        return false;
+    }
+    startedOver_ = true;
+    LOG_INFO(product) << "The server of " << request.url
+                      << " cannot resume a download; fetching it from the start";
+    if (std::optional<LaunchError> failure = prepareFile(true)) {
+        fail(*failure);
+        return false;
+    }
+    request.resumeFrom = 0;
+    return true;
 }
 
 void DownloadJob::complete() {

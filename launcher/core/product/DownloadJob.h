@@ -60,6 +60,9 @@ private:
     void fail(const model::LaunchError& error);
     model::LaunchError fileError(model::LaunchErrors kind, const std::error_code& ec) const;
     bool closeFile(std::error_code& ec);
+    // Whether a resumed transfer that the server answered with the whole file
+    // is to run again from byte 0 (once); net queue thread.
+    bool startsOverFromZero(vantor::net::NetRequest& request);
 
     const PlannedDownload download_;
     vantor::filesystem::base_filesystem& filesystem_;
@@ -74,6 +77,7 @@ private:
     const std::string expectedSha1_;
     vantor::filesystem::file_handle file_ = nullptr;
     std::unique_ptr<vashel::Sha1> hasher_;
+    bool startedOver_ = false;
     // Guards request_ so that a cancel never misses a request being queued.
     std::mutex requestLock_;
     std::weak_ptr<vantor::net::NetRequest> request_;

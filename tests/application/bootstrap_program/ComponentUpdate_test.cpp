@@ -77,6 +77,35 @@ TEST_F(ComponentUpdate, AnUpdateReplacesChangedFilesAndRemovesOldOnes) {
     EXPECT_THAT(log(), HasSubstr("DeleteFile(bin/helper)"));
 }
 
+// A release whose files are named like the temporary files of every writer,
+// beside the files whose updates write them (raw ones placed, LZMA ones
+// unpacked), installs and updates exactly.
+TEST_F(ComponentUpdate, FilesNamedLikeTemporariesInstallAndUpdateExactly) {
+    auto withTemporaryNames = [this](const std::string& flavour) {
+        std::vector<PublishedFile> files = coreFiles(flavour);
+        for (const std::string suffix : {".tmp", "_tmp", ".placing", ".unpacking", ".part",
+                                         ".installing", ".backup", ".0123456789ab.tmp"}) {
+            files.push_back({"bin/helper" + suffix, "raw " + suffix, false, false});
+            files.push_back(
+                {"ui/index.html" + suffix, std::string(30000, 'z') + suffix, false, true});
+        }
+        return files;
+    };
+    const auto first = content.publish("launcher-core", "1.0", withTemporaryNames("one"));
+    runtime = content.publish("jre-x64", "17", runtimeFiles());
+    content.setProduct({{"launcher-core", {first}}, {"jre-x64", {runtime}}});
+    const auto install = tree.run({});
+    ASSERT_EQ(install.exitCode, 0) << install.standardError << log();
+    EXPECT_EQ(snapshot(componentFolder()), expectedState(withTemporaryNames("one"), "1.0"));
+
+    const auto second = content.publish("launcher-core", "2.0", withTemporaryNames("two"));
+    content.setProduct({{"launcher-core", {second, first}}, {"jre-x64", {runtime}}});
+    const auto update = tree.run({});
+    ASSERT_EQ(update.exitCode, 0) << update.standardError << log();
+    EXPECT_EQ(snapshot(componentFolder()), expectedState(withTemporaryNames("two"), "2.0"));
+    EXPECT_THAT(log(), HasSubstr("Decompress("));
+}
+
 TEST_F(ComponentUpdate, SkipUpdateAndAMissingComponentLeaveTheFolderAlone) {
     installFirstReleases();
     const auto core2 = content.publish("launcher-core", "2.0", coreFiles("two"));

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 
+#include "tests/fixtures/loopback_service/WholeBodyServer.h"
 #include "tests/launcher/core/product/ProductFixture.h"
 
 namespace {
@@ -90,6 +91,19 @@ TEST_F(DownloadJobTest, AServerIgnoringTheRangeStillGivesTheFile) {
     EXPECT_TRUE(staged(download) == content);
 }
 
+TEST_F(DownloadJobTest, AServerThatCannotResumeGivesTheFileFromTheStart) {
+    const std::string content = contentOf("whole", 100000);
+    vantor::test::WholeBodyServer whole(content);
+    auto download = planned(content, "/file");
+    download.url = whole.url("/file");
+    folder_.write("staging/" + download.sha1, content.substr(0, 30000));
+    const auto error = runToEnd(download);
+    EXPECT_FALSE(error) << error->toString();
+    EXPECT_TRUE(staged(download) == content) << staged(download).size() << " bytes staged";
+    EXPECT_EQ(whole.ranges(), (std::vector<std::string>{"bytes=30000-", ""}))
+        << "one resumed attempt, then one from byte 0";
+}
+
 TEST_F(DownloadJobTest, FailuresAreReportedAndErrorPagesStayOutOfTheFile) {
     const std::string content = contentOf("fail", 50000);
     service_.serveStatus("/missing", 404, "<html>not found</html>");
@@ -108,6 +122,32 @@ TEST_F(DownloadJobTest, FailuresAreReportedAndErrorPagesStayOutOfTheFile) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->error, LaunchErrors::DOWNLOAD_HASH_MISMATCH);
     EXPECT_EQ(error->url, service_.httpUrl("/other"));
+}
+
+// The refused error page must not read as a disk failure.
+TEST_F(DownloadJobTest, AnErrorStatusIsReportedWithTheAddressWhetherOrNotAPartIsStaged) {
+    const std::string content = contentOf("status", 50000);
+    struct Case {
+        int status;
+        bool partial;
+    };
+    for (const Case c : {Case{500, false}, Case{400, false}, Case{500, true}, Case{503, false}}) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.partial ? " resuming" : " fresh"));
+        const std::string route = "/status/" + std::to_string(c.status);
+        service_.serveStatus(route, c.status, std::string(20000, 'e'));
+        const auto download = planned(content, route);
+        std::filesystem::remove_all(folder_ / "staging");
+        if (c.partial) {
+            folder_.write("staging/" + download.sha1, content.substr(0, 1000));
+        }
+        const std::optional<model::LaunchError> error = runToEnd(download);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->error, LaunchErrors::FAILED_TO_DOWNLOAD);
+        EXPECT_EQ(error->details, "HTTP status " + std::to_string(c.status));
+        EXPECT_EQ(error->url, service_.httpUrl(route));
+        EXPECT_TRUE(staged(download) == (c.partial ? content.substr(0, 1000) : ""))
+            << "the error page stays out of the staged file";
+    }
 }
 
 TEST_F(DownloadJobTest, ACancelDuringTheTransferEndsWithoutErrorAndKeepsThePartialFile) {

@@ -1,6 +1,9 @@
 #include "launcher/core/product/ProductInstaller.h"
 
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "tests/launcher/core/product/ProductFixture.h"
@@ -50,6 +53,30 @@ protected:
             {"data/copy-b.txt", {"same content"}},
             {"docs/readme.txt", {"read me"}},
         };
+    }
+
+    // The release's files named like the temporary files of every writer, beside
+    // the files whose updates write them: raw ones placed, LZMA ones unpacked.
+    static std::map<std::string, FileSpec> releaseWithTemporaryNames(const std::string& seed) {
+        std::map<std::string, FileSpec> files = {
+            {"data.bin", {contentOf(seed + " data", 120000)}},
+            {"pack.bin", {contentOf(seed + " pack", 150000), false, true}},
+        };
+        for (const std::string suffix : {".tmp", "_tmp", ".placing", ".unpacking", ".part",
+                                         ".installing", ".backup", ".0123456789ab.placing"}) {
+            files["data.bin" + suffix] = {"raw " + suffix};
+            files["pack.bin" + suffix] = {contentOf("lzma " + suffix, 5000), false, true};
+        }
+        return files;
+    }
+
+    static std::map<std::string, std::string> contentsOf(
+        const std::map<std::string, FileSpec>& files) {
+        std::map<std::string, std::string> contents;
+        for (const auto& [name, spec] : files) {
+            contents[name] = spec.content;
+        }
+        return contents;
     }
 
     model::GameInstances snapshot_;
@@ -118,6 +145,41 @@ TEST_F(ProductInstallerTest, AnUpdateFetchesOnlyWhatChangedAndARepairRestoresFil
     EXPECT_TRUE(read("library/quellmar/data/level.pak") == contentOf("level", 200000))
         << "library/quellmar/data/level.pak";
     EXPECT_EQ(requestsFor(contentOf("level", 200000)), 2u);
+}
+
+// Every file below the folder with its content, by its path there.
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            found[entry.path().lexically_relative(folder).generic_string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return found;
+}
+
+TEST_F(ProductInstallerTest, FilesNamedLikeTemporariesInstallUpdateAndRepairExactly) {
+    const auto one = releaseWithTemporaryNames("one");
+    const vashel::release first = releaseOf(one);
+    ASSERT_TRUE(first.valid);
+    ASSERT_TRUE(install(first, "1.0"));
+    EXPECT_TRUE(filesBelow(folder_ / "library/quellmar") == contentsOf(one))
+        << "the fresh install holds exactly the release's files";
+
+    // Another release of the files whose temporaries the others are named like.
+    auto two = one;
+    two["data.bin"].content = contentOf("two data", 130000);
+    two["pack.bin"].content = contentOf("two pack", 140000);
+    ASSERT_TRUE(install(releaseOf(two), "2.0", DownloadIntent::Update));
+    EXPECT_TRUE(filesBelow(folder_ / "library/quellmar") == contentsOf(two))
+        << "the update changed only the two files";
+
+    // A repair finds nothing to mend.
+    ASSERT_TRUE(install(releaseOf(two), "2.0", DownloadIntent::Repair));
+    EXPECT_TRUE(filesBelow(folder_ / "library/quellmar") == contentsOf(two));
+    EXPECT_EQ(read("library/.version"), "2.0");
 }
 
 TEST_F(ProductInstallerTest, PauseKeepsTheDownloadAndResumeFinishesWithARange) {
