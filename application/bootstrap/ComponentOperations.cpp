@@ -64,6 +64,12 @@ std::string describeOperation(const FileOperation& op, const path& targetFolder)
 
 bool applyOperation(vantor::filesystem::base_filesystem& fs, const FileOperation& op,
                     const path& targetFolder, const path& stagingFolder, std::error_code& ec) {
+    if (op.kind == FileOperationKind::Mklink) {
+        // Links are not made: the Windows program cannot make them, and a
+        // release must install the same on both. Said before any check of
+        // the link's target, which is no place in the folder to refuse.
+        return fail(ec, std::errc::not_supported);
+    }
     if (!vashel::is_contained_relative_path(op.destination)) {
         return fail(ec, std::errc::permission_denied);
     }
@@ -94,11 +100,6 @@ bool applyOperation(vantor::filesystem::base_filesystem& fs, const FileOperation
         case FileOperationKind::DeleteFile:
             return fs.remove(target, ec);
         case FileOperationKind::Mklink:
-            if (!vashel::is_contained_relative_path(op.source)) {
-                return fail(ec, std::errc::permission_denied);
-            }
-            // Links are not made: the Windows program cannot make them, and a
-            // release must install the same on both.
             return fail(ec, std::errc::not_supported);
         case FileOperationKind::Mkdir:
             return fs.create_directory(target, ec);

@@ -261,6 +261,7 @@ public:
                 return true;
             default:
                 std::cerr << folder << " is something we can't handle yet\n" << std::flush;
+                ec_ = unsupported_entry_error();
                 return false;
         }
     }
@@ -291,6 +292,7 @@ public:
                 return addLink(full, folders_[folder].relative.child(name));
             default:
                 std::cerr << full << " is something we can't handle yet\n" << std::flush;
+                ec_ = unsupported_entry_error();
                 return false;
         }
     }
@@ -518,6 +520,21 @@ bool walkFolder(vantor::filesystem::base_filesystem& fs, const path& folder, Ent
 }
 
 }  // namespace
+
+std::error_code unsupported_entry_error() {
+    // The scan's own reason, so that a caller that reports the error code
+    // says what stopped it rather than "Success".
+    class UnsupportedEntryCategory final : public std::error_category {
+    public:
+        const char* name() const noexcept override { return "vashel scan"; }
+        std::string message(int) const override {
+            return "the folder holds an entry that is neither a file, a folder nor a link (a "
+                   "FIFO, socket or device), which a component cannot hold";
+        }
+    };
+    static const UnsupportedEntryCategory category;
+    return std::error_code(1, category);
+}
 
 release scan_local_files(vantor::filesystem::base_filesystem& fs, const path& folder,
                          const path& cacheFile, std::error_code& ec, FolderMembership membership) {

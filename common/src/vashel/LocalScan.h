@@ -14,8 +14,11 @@ namespace vashel {
 
 inline constexpr int kSha1Workers = 8;
 
+// The error a scan stops with at an entry that is not a file, folder or link.
+std::error_code unsupported_entry_error();
+
 // The tree's valid flag says whether the scan was complete; ec carries the
-// filesystem error that stopped it, if any.
+// filesystem error that stopped it, if any, or unsupported_entry_error().
 release scan_local_files(vantor::filesystem::base_filesystem& fs,
                          const vantor::filesystem::path& folder,
                          const vantor::filesystem::path& cacheFile, std::error_code& ec,

@@ -73,13 +73,13 @@ bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input,
         if (!node.write(chunk)) {
             if (error.empty()) {
                 error = ec ? "cannot write the unpacked file: " + ec.message()
-                           : "the compressed data is corrupt";
+                           : "the compressed data is corrupt: " + node.failureReason();
             }
             return false;
         }
     }
     if (!node.finish()) {
-        error = "the compressed data ends before the stream is complete";
+        error = "the compressed data is incomplete: " + node.failureReason();
         return false;
     }
     return matches_expected(expected, written, digest, "unpacked content", error);
@@ -88,8 +88,8 @@ bool decodeInto(vantor::filesystem::base_filesystem& fs, OpenFile& input,
 }  // namespace
 
 bool unpack_lzma_file(vantor::filesystem::base_filesystem& fs, const path& source,
-                      const path& destination, const UnpackedContent& expected,
-                      std::string& error, const std::function<void(std::uint64_t)>& onWritten) {
+                      const path& destination, const UnpackedContent& expected, std::string& error,
+                      const std::function<void(std::uint64_t)>& onWritten) {
     error.clear();
     std::error_code ec;
     OpenFile input(fs, source, "rb", ec);

@@ -43,11 +43,16 @@ void LzmaNode::reset() {
     declaredSize_ = 0;
     sizeKnown_ = false;
     lastStatus_ = LZMA_STATUS_NOT_SPECIFIED;
+    failureReason_.clear();
 }
 
-bool LzmaNode::fail() {
+bool LzmaNode::fail(std::string reason, bool printReason) {
+    if (printReason) {
+        report(reason + "\n");
+    }
     report("UnLZMA failed: resetting state.\n");
     reset();
+    failureReason_ = std::move(reason);
     return false;
 }
 
@@ -68,9 +73,9 @@ bool LzmaNode::acceptHeader() {
         dictionary = std::min(dictionary, std::max<std::uint64_t>(size, kMinimumDictionarySize));
     }
     if (dictionary > kMaximumDictionarySize) {
-        report("LZMA dictionary of " + std::to_string(dictionary) + " bytes is over the limit of " +
-               std::to_string(kMaximumDictionarySize) + " bytes\n");
-        return fail();
+        return fail("LZMA dictionary of " + std::to_string(dictionary) +
+                    " bytes is over the limit of " + std::to_string(kMaximumDictionarySize) +
+                    " bytes");
     }
     Byte properties[LZMA_PROPS_SIZE] = {header_[0]};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -78,11 +83,12 @@ bool LzmaNode::acceptHeader() {
     }
     const SRes result = LzmaDec_Allocate(&decoder_, properties, LZMA_PROPS_SIZE, &allocator);
     if (result != SZ_OK) {
-        if (result == SZ_ERROR_UNSUPPORTED) {
-            report("Unsupported data - does not seem to be LZMA Alone\n");
-        }
         LzmaDec_Construct(&decoder_);
-        return fail();
+        if (result == SZ_ERROR_UNSUPPORTED) {
+            return fail("Unsupported data - does not seem to be LZMA Alone");
+        }
+        return fail("the LZMA decoder could not be set up (error " + std::to_string(result) + ")",
+                    false);
     }
     sizeKnown_ = sizeKnown;
     remaining_ = size;
@@ -96,6 +102,9 @@ bool LzmaNode::write(std::string_view data) {
     const Byte* input = reinterpret_cast<const Byte*>(data.data());
     std::size_t size = data.size();
     if (!decoderReady_) {
+        if (consumed_ == 0 && size > 0) {
+            failureReason_.clear();
+        }
         while (consumed_ < kHeaderSize && size > 0) {
             header_[consumed_++] = *input++;
             --size;
@@ -128,7 +137,11 @@ bool LzmaNode::decode(const Byte* input, std::size_t size) {
             LzmaDec_DecodeToBuf(&decoder_, output_, &produced, input, &taken, mode, &lastStatus_);
         if (result != SZ_OK) {
             report("LZMA error from LzmaDec_DecodeToBuf: " + std::to_string(result) + "\n");
-            return fail();
+            return fail(result == SZ_ERROR_DATA
+                            ? "the LZMA decoder found corrupt data (error 1) after " +
+                                  std::to_string(consumed_ + taken) + " compressed bytes"
+                            : "the LZMA decoder failed with error " + std::to_string(result),
+                        false);
         }
         consumed_ += taken;
         input += taken;
@@ -139,9 +152,8 @@ bool LzmaNode::decode(const Byte* input, std::size_t size) {
         const bool accepted =
             sink_ && sink_(std::string_view(reinterpret_cast<const char*>(output_), produced));
         if (!accepted) {
-            report("LZMA node failed to pass extracted data further. Size: " +
-                   std::to_string(produced) + "\n");
-            return fail();
+            return fail("LZMA node failed to pass extracted data further. Size: " +
+                        std::to_string(produced));
         }
         if (sizeKnown_ && remaining_ == 0) {
             return true;
@@ -149,11 +161,13 @@ bool LzmaNode::decode(const Byte* input, std::size_t size) {
         if (taken == 0 && produced == 0) {
             if (!sizeKnown_ && lastStatus_ == LZMA_STATUS_FINISHED_WITH_MARK) {
                 report("Something even worse happened with LZMA: 0\n");
-            } else {
-                report("Something bad happened with LZMA: " +
-                       std::to_string(static_cast<int>(lastStatus_)) + "\n");
+                return fail("data follows the LZMA stream's end mark", false);
             }
-            return fail();
+            report("Something bad happened with LZMA: " +
+                   std::to_string(static_cast<int>(lastStatus_)) + "\n");
+            return fail("the LZMA decoder made no progress (status " +
+                            std::to_string(static_cast<int>(lastStatus_)) + ")",
+                        false);
         }
     }
     return true;
@@ -161,17 +175,30 @@ bool LzmaNode::decode(const Byte* input, std::size_t size) {
 
 bool LzmaNode::finish() {
     if (!decoderReady_) {
+        if (failureReason_.empty()) {
+            failureReason_ = "the compressed data ends within its " + std::to_string(kHeaderSize) +
+                             "-byte header";
+        }
         return false;
     }
     if (sizeKnown_) {
         // A stream with a known size may end without an end mark: reaching the
         // size completes it.
-        return remaining_ == 0;
+        if (remaining_ != 0) {
+            failureReason_ = "the compressed data ends " + std::to_string(remaining_) +
+                             " bytes before the size its header announces";
+            return false;
+        }
+        failureReason_.clear();
+        return true;
     }
     if (lastStatus_ == LZMA_STATUS_FINISHED_WITH_MARK) {
+        failureReason_.clear();
         return true;
     }
     report("LZMA finishing with bad status: " + std::to_string(static_cast<int>(lastStatus_)) +
            "\n");
+    failureReason_ = "the compressed data ends before the stream's end mark (status " +
+                     std::to_string(static_cast<int>(lastStatus_)) + ")";
     return false;
 }

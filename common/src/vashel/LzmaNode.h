@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include <LzmaDec.h>
@@ -39,8 +40,14 @@ public:
     bool sizeKnown() const { return decoderReady_ && sizeKnown_; }
     std::uint64_t declaredSize() const { return declaredSize_; }
 
+    // Why the last failed write() or finish() refused the stream, for the
+    // caller's own message; empty after a success and after reset().
+    const std::string& failureReason() const { return failureReason_; }
+
 private:
-    bool fail();
+    // Prints the reason (unless the message was printed already) and
+    // "UnLZMA failed", resets the node and keeps the reason; false.
+    bool fail(std::string reason, bool printReason = true);
     bool acceptHeader();
     bool decode(const Byte* input, std::size_t size);
 
@@ -54,4 +61,5 @@ private:
     CLzmaDec decoder_;
     bool decoderReady_ = false;
     ELzmaStatus lastStatus_ = LZMA_STATUS_NOT_SPECIFIED;
+    std::string failureReason_;
 };

@@ -3,6 +3,7 @@
 // it was.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/application/bootstrap_program/ProgramFixture.h"
 
@@ -182,6 +183,15 @@ TEST_F(ComponentUpdate, FailuresLeaveTheInstalledRelease) {
              return std::string();
          },
          "Update failed for: ui/index.html, Error: Operation not supported", 0, false},
+        {"a link that leads up inside the folder",
+         [](auto& service, auto& files, auto& release) {
+             static_cast<void>(files);
+             release = service.publishManifestText(
+                 "launcher-core", "2.0",
+                 R"({"files": {"bin/up": {"type": "link", "target": "../ui/index.html"}}})");
+             return std::string();
+         },
+         "Update failed for: ../ui/index.html, Error: Operation not supported", 0, false},
     };
     for (const BrokenRelease& broken : cases) {
         SCOPED_TRACE(broken.name);
@@ -205,6 +215,21 @@ TEST_F(ComponentUpdate, FailuresLeaveTheInstalledRelease) {
         EXPECT_FALSE(fs::exists(tree.applicationFolder() / "outside.txt"));
         EXPECT_FALSE(fs::exists(tree.root() / "outside.txt"));
     }
+}
+
+TEST_F(ComponentUpdate, AFolderHoldingAFifoNamesWhatStoppedTheInspection) {
+    installFirstReleases();
+    ASSERT_EQ(mkfifo((componentFolder() / "pipe").c_str(), 0600), 0);
+    const auto core2 = content.publish("launcher-core", "2.0", coreFiles("two"));
+    content.setProduct({{"launcher-core", {core2}}, {"jre-x64", {runtime}}});
+
+    const auto run = tree.run({});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(log(), HasSubstr("failed. Error: the folder holds an entry that is neither a "
+                                 "file, a folder nor a link (a FIFO, socket or device)"));
+    EXPECT_THAT(log(), ::testing::Not(HasSubstr("Error: Success")));
+    EXPECT_EQ(snapshot(componentFolder()).at(".version").content, "1.0");
 }
 
 }  // namespace

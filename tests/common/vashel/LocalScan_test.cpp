@@ -284,7 +284,9 @@ TEST(LocalScan, AnEntryOfAnotherKindStopsTheScan) {
     std::string messages;
     const release tree = scan(folder, "c", ec, &messages);
     EXPECT_FALSE(tree.valid);
-    EXPECT_FALSE(ec);
+    // The caller learns why, not "Success".
+    EXPECT_EQ(ec, vashel::unsupported_entry_error());
+    EXPECT_NE(ec.message().find("FIFO"), std::string::npos) << ec.message();
     EXPECT_NE(messages.find("pipe is something we can't handle yet\n"), std::string::npos)
         << messages;
 }

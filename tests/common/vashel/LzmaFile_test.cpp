@@ -58,18 +58,49 @@ TEST(LzmaFile, BadStreamsLeaveTheTargetUntouched) {
         const char* name;
         std::string stream;
         UnpackedContent expected;
+        // The start of the reason the refusal gives.
+        std::string reason;
     };
     const Case cases[] = {
-        {"truncated", good.substr(0, good.size() / 2), {plain.size(), vashel::sha1Hex(plain)}},
-        {"truncated, nothing expected", good.substr(0, good.size() - 3), {}},
-        {"corrupt", corrupt, {plain.size(), vashel::sha1Hex(plain)}},
-        {"larger than expected", encodeLzmaAlone(other), {plain.size(), {}}},
-        {"smaller than expected", good, {plain.size() + 1, {}}},
+        {"truncated",
+         good.substr(0, good.size() / 2),
+         {plain.size(), vashel::sha1Hex(plain)},
+         "the compressed data is incomplete: the compressed data ends before the stream's end "
+         "mark (status "},
+        {"truncated, nothing expected",
+         good.substr(0, good.size() - 3),
+         {},
+         "the compressed data is incomplete: "},
+        {"corrupt",
+         corrupt,
+         {plain.size(), vashel::sha1Hex(plain)},
+         "the compressed data is corrupt: the LZMA decoder found corrupt data (error 1) after "},
+        {"larger than expected",
+         encodeLzmaAlone(other),
+         {plain.size(), {}},
+         "unpacked content is larger than the expected "},
+        {"smaller than expected", good, {plain.size() + 1, {}}, "unpacked content has "},
         {"other content",
          encodeLzmaAlone(std::string(plain.size(), 'q')),
-         {plain.size(), vashel::sha1Hex(plain)}},
-        {"header only", good.substr(0, 13), {}},
-        {"not lzma at all", std::string(100, '\xff'), {}},
+         {plain.size(), vashel::sha1Hex(plain)},
+         "unpacked content has SHA-1 "},
+        {"header only",
+         good.substr(0, 13),
+         {},
+         "the compressed data is incomplete: the compressed data ends before the stream's end "
+         "mark"},
+        {"half a header",
+         good.substr(0, 7),
+         {},
+         "the compressed data is incomplete: the compressed data ends within its 13-byte header"},
+        {"not lzma at all",
+         std::string(100, '\xff'),
+         {},
+         "the compressed data is corrupt: LZMA dictionary of 4294967295 bytes is over the limit"},
+        {"properties that are not lzma",
+         std::string(1, '\xe1') + good.substr(1),
+         {},
+         "the compressed data is corrupt: Unsupported data - does not seem to be LZMA Alone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,9 +108,13 @@ TEST(LzmaFile, BadStreamsLeaveTheTargetUntouched) {
         folder.write("out/file", "the user's old file");
         std::string error;
         EXPECT_FALSE(unpack(folder, c.stream, c.expected, error));
-        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
         EXPECT_EQ(folder.read("out/file"), "the user's old file");
         EXPECT_FALSE(std::filesystem::exists(folder / "out/file.unpacking"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no temporary file is left";
     }
 }
 

@@ -155,6 +155,7 @@ TEST(LzmaNode, FinishBeforeHeaderIsCompleteIsFalseAndSilent) {
     ASSERT_TRUE(decoded.node.write(std::string(12, '\x5d')));
     EXPECT_FALSE(decoded.node.finish());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(decoded.node.failureReason(), "the compressed data ends within its 13-byte header");
 }
 
 TEST(LzmaNode, RefusesPropertiesThatAreNotLzma) {
@@ -166,6 +167,8 @@ TEST(LzmaNode, RefusesPropertiesThatAreNotLzma) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Unsupported data - does not seem to be LZMA Alone\n"
               "UnLZMA failed: resetting state.\n");
+    // The caller's message can say why.
+    EXPECT_EQ(decoded.node.failureReason(), "Unsupported data - does not seem to be LZMA Alone");
     EXPECT_FALSE(decoded.node.finish());
 }
 
@@ -180,6 +183,8 @@ TEST(LzmaNode, TruncatedStreamIsNotComplete) {
         EXPECT_FALSE(decoded.node.finish());
         testing::internal::GetCapturedStderr();
         EXPECT_LT(decoded.output.size(), content.size());
+        EXPECT_EQ(decoded.node.failureReason().rfind("the compressed data ends ", 0), 0u)
+            << decoded.node.failureReason();
     }
 }
 
@@ -197,6 +202,8 @@ TEST(LzmaNode, CorruptStreamFailsAndResets) {
     EXPECT_FALSE(complete && decoded.output == content);
     if (!fed) {
         EXPECT_NE(messages.find("UnLZMA failed: resetting state.\n"), std::string::npos);
+        EXPECT_EQ(decoded.node.failureReason().rfind("the LZMA decoder ", 0), 0u)
+            << decoded.node.failureReason();
     }
 }
 
@@ -209,6 +216,7 @@ TEST(LzmaNode, BytesAfterTheEndMarkMakeTheStreamStuck) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Something even worse happened with LZMA: 0\n"
               "UnLZMA failed: resetting state.\n");
+    EXPECT_EQ(decoded.node.failureReason(), "data follows the LZMA stream's end mark");
 }
 
 TEST(LzmaNode, RefusingSinkStopsTheStream) {
@@ -232,6 +240,7 @@ TEST(LzmaNode, WriteAfterFailureStartsANewHeader) {
     ASSERT_TRUE(feed(decoded.node, encodeLzmaAlone(content), 1000));
     EXPECT_TRUE(decoded.node.finish());
     EXPECT_EQ(decoded.output, content);
+    EXPECT_EQ(decoded.node.failureReason(), "") << "a new stream forgets the old reason";
 }
 
 }  // namespace
