@@ -210,6 +210,42 @@ protected:
     path cacheFile_;
 };
 
+// Files named like the temporary files of every writer, beside the files
+// whose updates write them, keep their own content through an update.
+TEST_F(ComponentSync, FilesNamedLikeTemporariesSurviveTheUpdatesOfTheirNeighbours) {
+    auto release = [&](const std::string& flavour) {
+        Json::Value files;
+        std::map<std::string, std::string> expected;
+        auto add = [&](const std::string& name, const std::string& content, bool lzma) {
+            publish(files, name, content, !lzma, lzma, !lzma);
+            expected[name] = content;
+        };
+        add("data.bin", bigText(flavour + " data", 40000), false);
+        add("pack.bin", bigText(flavour + " pack", 60000), true);
+        for (const std::string suffix :
+             {".tmp", "_tmp", ".placing", ".unpacking", ".part", ".0123456789ab.placing"}) {
+            add("data.bin" + suffix, "raw " + suffix, false);
+            add("pack.bin" + suffix, bigText("lzma " + suffix, 3000), true);
+        }
+        return std::make_pair(targetTree(publishRelease(flavour, files)), expected);
+    };
+    auto onDisk = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ / "component")) {
+            found[entry.path().filename().string()] =
+                folder_.read("component/" + entry.path().filename().string());
+        }
+        return found;
+    };
+    for (const std::string flavour : {"1.0", "2.0"}) {
+        SCOPED_TRACE(flavour);
+        const auto [target, expected] = release(flavour);
+        ASSERT_TRUE(target.valid);
+        apply(syncTo(target));
+        EXPECT_TRUE(onDisk() == expected) << describe(syncTo(target));
+    }
+}
+
 TEST_F(ComponentSync, EmptyFolderIsBroughtToTheReleaseAndThenNeedsNothing) {
     const std::string packed = bigText("packed", 200000);
     const std::string shared = bigText("shared", 5000);

@@ -256,6 +256,8 @@ TEST_F(ProductInstallerTest, EachFailureIsRecordedAndLeavesTheInstalledFiles) {
         const char* name;
         LaunchErrors kind;
         std::function<vashel::release()> release;
+        // Part of the error's details that says why; empty: not looked at.
+        std::string reason = {};
     };
     const std::string game = contentOf("game", 100000);
     const Case cases[] = {
@@ -264,7 +266,8 @@ TEST_F(ProductInstallerTest, EachFailureIsRecordedAndLeavesTheInstalledFiles) {
              auto tree = releaseOf({{"game.bin", {game}}});
              service_.serveStatus("/files/" + vashel::sha1Hex(game), 500);
              return tree;
-         }},
+         },
+         "HTTP status 500"},
         {"a download that is not the content", LaunchErrors::DOWNLOAD_HASH_MISMATCH,
          [&] {
              auto tree = releaseOf({{"game.bin", {game}}});
@@ -285,14 +288,16 @@ TEST_F(ProductInstallerTest, EachFailureIsRecordedAndLeavesTheInstalledFiles) {
              sources.insert(source);
              service_.serveBytes("/files/" + vashel::sha1Hex(game) + ".lzma", cut);
              return tree;
-         }},
+         },
+         "the compressed data ends before the stream's end mark"},
         {"a link", LaunchErrors::CANT_CREATE_SYMLINK,
          [&] {
              Json::Value extra;
              extra["bin/current"]["type"] = "link";
              extra["bin/current"]["target"] = "../game.bin";
              return releaseOf({{"game.bin", {game}}}, extra);
-         }},
+         },
+         "Operation not supported"},
         {"an invalid release", LaunchErrors::INTERNAL_ERROR,
          [&] {
              Json::Value extra;
@@ -315,6 +320,10 @@ TEST_F(ProductInstallerTest, EachFailureIsRecordedAndLeavesTheInstalledFiles) {
         ASSERT_NE(instance, nullptr);
         ASSERT_EQ(instance->errors.size(), 1u);
         EXPECT_EQ(instance->errors[0].error, c.kind) << instance->errors[0].toString();
+        if (!c.reason.empty()) {
+            EXPECT_NE(instance->errors[0].details.value_or("").find(c.reason), std::string::npos)
+                << instance->errors[0].toString();
+        }
         EXPECT_EQ(instance->state, GameInstanceState::Cancelled);
         EXPECT_FALSE(instance->downloadId);
         const model::DownloadQueue queue = downloads();
