@@ -45,6 +45,10 @@ TEST(Sha1Cacher, RemembersDigestsAcrossRestartsAndNoticesChanges) {
         EXPECT_EQ(cache.get(folder.at("data/b.bin")), vashel::sha1Hex(""));
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "cache.sha1_tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.size() >= 4 && name.compare(name.size() - 4, 4, "_tmp") == 0) << name;
+    }
     const std::string saved = folder.read("cache.sha1");
     // The file's own POSIX text, with a single leading "/".
     EXPECT_FALSE(anyLineStartsWithTwoSlashes(saved)) << saved;

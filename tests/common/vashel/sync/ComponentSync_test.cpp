@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/net/NetHandler.h"
@@ -39,6 +41,16 @@ std::string bigText(const std::string& seed, std::size_t size) {
     }
     text.resize(size);
     return text;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class ComponentSync : public testing::Test {
@@ -378,6 +390,8 @@ TEST_F(ComponentSync, BadLzmaDownloadsFailAndLeaveTheOldFile) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(folder_.read("component/game.pak"), "the old game file");
         EXPECT_FALSE(std::filesystem::exists(folder_ / "component/game.pak.unpacking"));
+        EXPECT_EQ(namesIn(folder_ / "component"), std::vector<std::string>{"game.pak"})
+            << "no temporary file is left";
     }
 }
 
@@ -540,6 +554,8 @@ TEST_F(ComponentSync, AStagedFileThatIsNotTheContentLeavesTheOldFile) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(folder_.read("component/game.bin"), "the old game file");
     EXPECT_FALSE(std::filesystem::exists(folder_ / "component/game.bin.placing"));
+    EXPECT_EQ(namesIn(folder_ / "component"), std::vector<std::string>{"game.bin"})
+        << "no temporary file is left";
 }
 
 TEST_F(ComponentSync, TheCacheSurvivesARestartAndNoticesAChangedFile) {
