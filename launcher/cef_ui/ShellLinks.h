@@ -36,9 +36,9 @@ public:
                                            const vantor::filesystem::path& target);
     void showLog(std::uint32_t instanceId);
     void closeMainWindow();
+    // Unlike the others, these two run outside the lock: they wait for the
+    // UI thread, which may be the one cutting the links. Nothing once cut.
     void clearCookies();
-    // Unlike the others, runs outside the lock: the factory waits for the UI
-    // thread, which may be the one cutting the links. Empty once cut.
     std::shared_ptr<XalWebView> createXalWebView(const std::string& startUrl);
 
     // Drops every callback; calls from then on do nothing.

@@ -113,6 +113,16 @@ TEST_F(WindowTest, SignInWindowCreationDoesNotHangOnTheUiThreadOrAfterTheLoop) {
     EXPECT_EQ(late, nullptr);
 }
 
+TEST_F(WindowTest, ShutdownDisconnectsTheControllerBeforeTheShellGoes) {
+    startUi(1);
+    openMain();
+    // A sign-out or a log line arriving during exit must find no shell
+    // object half torn down: the controller lets go of the shell first.
+    ui.reset();
+    EXPECT_EQ(controller->shutdownSteps,
+              (std::vector<std::string>{"disconnect with the shell", "stop work with the shell"}));
+}
+
 TEST_F(WindowTest, PlacementIsSavedAsTheRecordAndRestored) {
     startUi(2);
     auto browser = openMain();
