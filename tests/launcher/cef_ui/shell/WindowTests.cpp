@@ -114,7 +114,7 @@ TEST_F(WindowTest, SignInWindowCreationDoesNotHangOnTheUiThreadOrAfterTheLoop) {
 }
 
 TEST_F(WindowTest, ShutdownDisconnectsTheControllerBeforeTheShellGoes) {
-    startUi(1);
+    startUi(2);
     openMain();
     // A sign-out or a log line arriving during exit must find no shell
     // object half torn down: the controller lets go of the shell first.
