@@ -5,8 +5,10 @@
 // nothing once the shell has cut the links.
 //
 // Threads: any; a call runs under the link's lock, so cutting waits for a
-// call in progress and none starts afterwards. Shared by the adapter and
-// whatever it hands a callback to.
+// call in progress and none starts afterwards, except the cookie deletion
+// and the sign-in window factory, which wait for the UI thread and so run
+// outside it (their callbacks find the shell on the UI thread themselves).
+// Shared by the adapter and whatever it hands a callback to.
 
 #include <cstdint>
 #include <functional>
