@@ -104,9 +104,9 @@ int runUserStart(vantor::filesystem::base_filesystem& fs, const BootstrapContext
         openUserLog(fs, logFile, lock.owned());
         if (!lock.owned()) {
             std::uint32_t error = 0;
-            const ReopenSignal signal = signalReopen(platform::reopenChannelName(1), error, [] {
-                LOG_INFO(startup) << "Triggering reopen event...";
-            });
+            const ReopenSignal signal =
+                signalReopen(platform::reopenChannelName(requestedLauncherType()), error,
+                             [] { LOG_INFO(startup) << "Triggering reopen event..."; });
             if (signal == ReopenSignal::Signalled) {
                 LOG_INFO(startup) << "Success!";
             } else if (signal == ReopenSignal::Failed) {

@@ -43,6 +43,8 @@ public:
 
     std::shared_ptr<BrowserBridge> createBrowserBridge() override;
     void onUiInitialized() override { controller_->onUiInitialized(); }
+    void disconnectShell() override { links_->cut(); }
+    void stopWork() override { controller_->shutdown(); }
 
     const std::shared_ptr<controller::LauncherController>& launcherController() const {
         return controller_;

@@ -51,9 +51,13 @@ void ShellLinks::closeMainWindow() {
 }
 
 void ShellLinks::clearCookies() {
-    std::lock_guard lock(mutex_);
-    if (clearCookies_) {
-        clearCookies_();
+    std::function<void()> clear;
+    {
+        std::lock_guard lock(mutex_);
+        clear = clearCookies_;
+    }
+    if (clear) {
+        clear();
     }
 }
 

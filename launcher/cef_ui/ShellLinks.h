@@ -5,8 +5,10 @@
 // nothing once the shell has cut the links.
 //
 // Threads: any; a call runs under the link's lock, so cutting waits for a
-// call in progress and none starts afterwards. Shared by the adapter and
-// whatever it hands a callback to.
+// call in progress and none starts afterwards, except the cookie deletion
+// and the sign-in window factory, which wait for the UI thread and so run
+// outside it (their callbacks find the shell on the UI thread themselves).
+// Shared by the adapter and whatever it hands a callback to.
 
 #include <cstdint>
 #include <functional>
@@ -36,9 +38,9 @@ public:
                                            const vantor::filesystem::path& target);
     void showLog(std::uint32_t instanceId);
     void closeMainWindow();
+    // Unlike the others, these two run outside the lock: they wait for the
+    // UI thread, which may be the one cutting the links. Nothing once cut.
     void clearCookies();
-    // Unlike the others, runs outside the lock: the factory waits for the UI
-    // thread, which may be the one cutting the links. Empty once cut.
     std::shared_ptr<XalWebView> createXalWebView(const std::string& startUrl);
 
     // Drops every callback; calls from then on do nothing.

@@ -24,10 +24,12 @@
 #include "launcher/core/utils/ModelDataStore.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace launcher_entry {
 
@@ -84,6 +86,33 @@ void putStartupExtras(std::int32_t launcherType) {
         sentry::processClient().setExtra("system_info", both.read<model::SystemInfo>());
         sentry::processClient().setExtra("settings",
                                          both.read<model::tarvelund_quellmar::LauncherSettings>());
+    }
+}
+
+// The bootstrap unloads the library once RunLauncher returns, so nothing the
+// core started may run after this. In order: the reopen listener (nothing
+// asks the UI for a window any more); the UI, whose shutdown disconnects the
+// controller from the shell, ends the controller's work (tasks, pending page
+// calls, products, XAL, event thread) and then the browser layer with its
+// windows and threads; last the controller itself with the net queue, once
+// the final share of it goes.
+void endRun(const std::weak_ptr<controller::LauncherController>& watched) {
+    core().reopen.stop();
+    replaceUI(nullptr);
+    if (std::shared_ptr<controller::LauncherController> left = watched.lock()) {
+        // Something still holds a share: its work is ended here all the same.
+        LOG_WARNING(shutdown) << "The launcher controller outlived the UI; stopping its work";
+        left->shutdown();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!watched.expired() && std::chrono::steady_clock::now() < deadline) {
+        // A thread of its own may be releasing the last share just now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!watched.expired()) {
+        LOG_ERROR(shutdown) << "The launcher controller is still held after its work ended";
+    } else {
+        LOG_INFO(shutdown) << "Every thread of the launcher core has ended";
     }
 }
 
@@ -191,6 +220,7 @@ std::int32_t runLauncherSteps(const std::string& workDirArgument,
     auto launcherController = std::make_shared<controller::LauncherController>(
         &filesystem(), workDirectory, javaRuntimeFromArgument(javaRuntimeArgument), lockDirectory,
         configuration, mainProcess, serviceSettingsFromEnvironment());
+    const std::weak_ptr<controller::LauncherController> watched = launcherController;
     const std::int32_t initialized = processUI.initialize(std::move(launcherController));
     if (initialized != 0) {
         LOG_BREADCRUMB(Error, startup)
@@ -198,17 +228,11 @@ std::int32_t runLauncherSteps(const std::string& workDirArgument,
         REPORT_EVENT(Error) << "Launcher UI initialization failed";
         // The UI holds the controller: both go now, while the model stores
         // its services use still exist, not with the process's statics.
-        if (mainProcess) {
-            core().reopen.stop();
-        }
-        replaceUI(nullptr);
+        endRun(watched);
         return initialized;
     }
     processUI.run();
-    if (mainProcess) {
-        core().reopen.stop();
-    }
-    replaceUI(nullptr);
+    endRun(watched);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "launcher/cef_ui/layer/CefTask.h"
 #include "launcher/cef_ui/layer/LayerState.h"
 #include "launcher/cef_ui/layer/TaskRuntime.h"
+#include "launcher/cef_ui/layer/UiThreadGuard.h"
 #include "launcher/cef_ui/layer/WebKitBrowser.h"
 #include "launcher/cef_ui/messages/ProcessMessageCodec.h"
 
@@ -155,6 +156,7 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
 }
 
 void CefRunMessageLoop() {
+    cef_layer::requireUiThread("CefRunMessageLoop");
     if (auto* layer = cef_layer::state()) {
         g_main_loop_run(layer->loop);
         cef_layer::TaskRuntime::closeUiQueue();
@@ -169,6 +171,7 @@ void CefQuitMessageLoop() {
 
 void CefShutdown() {
     using namespace cef_layer;
+    requireUiThread("CefShutdown");
     LayerState* layer = state();
     if (layer == nullptr) {
         return;

@@ -2,6 +2,7 @@
 
 #include "launcher/cef_ui/layer/CefRequestContext.h"
 #include "launcher/cef_ui/layer/LayerState.h"
+#include "launcher/cef_ui/layer/UiThreadGuard.h"
 
 namespace cef_layer {
 namespace {
@@ -10,6 +11,7 @@ class CookieManager final : public CefCookieManager {
 public:
     bool DeleteCookies(const std::string& url, const std::string& cookieName,
                        CefRefPtr<CefCompletionCallback> callback) override {
+        requireUiThread("CefCookieManager::DeleteCookies");
         LayerState* layer = state();
         if (layer == nullptr) {
             return false;

@@ -11,17 +11,20 @@
 
 #include "launcher/cef_ui/layer/CefTask.h"
 #include "launcher/cef_ui/layer/LayerState.h"
+#include "launcher/cef_ui/layer/UiThreadGuard.h"
 #include "launcher/cef_ui/layer/WebKitBrowser.h"
 
 namespace cef_layer {
 namespace {
 
 // Keeps the WebKit request alive until it is finished; finishing happens on
-// the UI thread.
+// the UI thread. The IO thread's task and the callback hold it too, so its
+// last holder may be on the IO thread: the request is released on the UI
+// thread all the same.
 struct PendingRequest {
     explicit PendingRequest(WebKitURISchemeRequest* request)
         : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
-    ~PendingRequest() { g_object_unref(request); }
+    ~PendingRequest() { unrefOnUiThread(request); }
     PendingRequest(const PendingRequest&) = delete;
     PendingRequest& operator=(const PendingRequest&) = delete;
     WebKitURISchemeRequest* request;

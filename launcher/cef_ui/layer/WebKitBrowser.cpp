@@ -5,6 +5,7 @@
 #include "launcher/cef_ui/layer/CefTask.h"
 #include "launcher/cef_ui/layer/ConsoleBridge.h"
 #include "launcher/cef_ui/layer/LayerState.h"
+#include "launcher/cef_ui/layer/UiThreadGuard.h"
 #include "launcher/cef_ui/messages/ProcessMessageCodec.h"
 
 namespace cef_layer {
@@ -19,24 +20,28 @@ WebKitWebView* WebKitFrame::view() const {
 }
 
 std::string WebKitFrame::GetURL() {
+    requireUiThread("CefFrame::GetURL");
     WebKitWebView* v = view();
     const gchar* uri = v != nullptr ? webkit_web_view_get_uri(v) : nullptr;
     return uri != nullptr ? uri : "";
 }
 
 void WebKitFrame::LoadURL(const std::string& url) {
+    requireUiThread("CefFrame::LoadURL");
     if (WebKitWebView* v = view()) {
         webkit_web_view_load_uri(v, url.c_str());
     }
 }
 
 void WebKitFrame::LoadString(const std::string& html, const std::string& url) {
+    requireUiThread("CefFrame::LoadString");
     if (WebKitWebView* v = view()) {
         webkit_web_view_load_alternate_html(v, html.c_str(), url.c_str(), nullptr);
     }
 }
 
 void WebKitFrame::ExecuteJavaScript(const std::string& code, const std::string& scriptUrl, int) {
+    requireUiThread("CefFrame::ExecuteJavaScript");
     if (WebKitWebView* v = view()) {
         webkit_web_view_evaluate_javascript(
             v, code.c_str(), static_cast<gssize>(code.size()), nullptr,
@@ -56,18 +61,21 @@ WebKitBrowser::WebKitBrowser(int identifier, CefRefPtr<CefClient> client,
 
 WebKitBrowser::~WebKitBrowser() {
     if (view_ != nullptr) {
-        // Released without a close (the layer is shutting down).
+        // Released without a close (the layer is shutting down). The signal
+        // disconnection is GObject's and safe anywhere; the view itself goes
+        // on the UI thread, whichever thread let the browser go.
         g_signal_handlers_disconnect_matched(view_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                              this);
         g_signal_handlers_disconnect_matched(webkit_web_view_get_user_content_manager(view_),
                                              G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-        g_object_unref(view_);
+        unrefOnUiThread(view_);
     }
 }
 
 CefRefPtr<WebKitBrowser> WebKitBrowser::Create(const CefWindowInfo& windowInfo,
                                                CefRefPtr<CefClient> client, const std::string& url,
                                                CefRefPtr<CefRequestContext> requestContext) {
+    requireUiThread("CefBrowserHost::CreateBrowserSync");
     LayerState* layer = state();
     if (layer == nullptr || !CefCurrentlyOn(TID_UI)) {
         return nullptr;
@@ -138,30 +146,37 @@ CefRefPtr<WebKitBrowser> WebKitBrowser::FromView(WebKitWebView* view) {
 }
 
 bool WebKitBrowser::IsLoading() {
+    requireUiThread("CefBrowser::IsLoading");
     return view_ != nullptr && webkit_web_view_is_loading(view_);
 }
 bool WebKitBrowser::CanGoBack() {
+    requireUiThread("CefBrowser::CanGoBack");
     return view_ != nullptr && webkit_web_view_can_go_back(view_);
 }
 bool WebKitBrowser::CanGoForward() {
+    requireUiThread("CefBrowser::CanGoForward");
     return view_ != nullptr && webkit_web_view_can_go_forward(view_);
 }
 void WebKitBrowser::GoBack() {
+    requireUiThread("CefBrowser::GoBack");
     if (view_ != nullptr) {
         webkit_web_view_go_back(view_);
     }
 }
 void WebKitBrowser::GoForward() {
+    requireUiThread("CefBrowser::GoForward");
     if (view_ != nullptr) {
         webkit_web_view_go_forward(view_);
     }
 }
 void WebKitBrowser::Reload() {
+    requireUiThread("CefBrowser::Reload");
     if (view_ != nullptr) {
         webkit_web_view_reload(view_);
     }
 }
 void WebKitBrowser::StopLoad() {
+    requireUiThread("CefBrowser::StopLoad");
     if (view_ != nullptr) {
         webkit_web_view_stop_loading(view_);
     }
@@ -187,6 +202,7 @@ bool WebKitBrowser::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcess
 }
 
 void WebKitBrowser::CloseBrowser(bool forceClose) {
+    requireUiThread("CefBrowserHost::CloseBrowser");
     if (closed_ || view_ == nullptr) {
         return;
     }
@@ -261,10 +277,12 @@ void WebKitBrowser::finishClose() {
 }
 
 CefWindowHandle WebKitBrowser::GetWindowHandle() {
+    requireUiThread("CefBrowserHost::GetWindowHandle");
     return view_ != nullptr ? GTK_WIDGET(view_) : nullptr;
 }
 
 void WebKitBrowser::SetFocus(bool focus) {
+    requireUiThread("CefBrowserHost::SetFocus");
     if (view_ != nullptr && focus) {
         gtk_widget_grab_focus(GTK_WIDGET(view_));
     }

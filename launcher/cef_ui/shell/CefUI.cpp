@@ -21,6 +21,7 @@ CefUI::CefUI(vantor::filesystem::base_filesystem& fs, int, char**, Options optio
 }
 
 CefUI::~CefUI() {
+    ready_ = false;
     commandLine_.reset();
     mainMessageLoop_.reset();
     if (mainContext_) {
@@ -79,6 +80,9 @@ std::int32_t CefUI::initialize(std::shared_ptr<controller::LauncherController> c
         mainContext_.reset();
         return 1;
     }
+    // Published last: a reopen request from the listener thread reaches the
+    // main context only once it is complete.
+    ready_.store(true, std::memory_order_release);
     return 0;
 }
 
@@ -94,7 +98,9 @@ std::int32_t CefUI::run() {
 }
 
 void CefUI::showMainWindow() {
-    if (!mainContext_) {
+    if (!ready_.load(std::memory_order_acquire)) {
+        // Before the shell is up: run() opens the main window anyway.
+        LOG_INFO(startup) << "The main window opens once the launcher has started";
         return;
     }
     if (client::RootWindowManager* manager = mainContext_->GetRootWindowManager()) {

@@ -4,9 +4,11 @@
 // context and the message loop, starts the browser layer and runs the loop
 // on the calling thread; a child process is handed to the layer and ends.
 //
-// Threads: as ui::UI says. Owns the main context and the message loop; the
-// controller is shared with what the context builds.
+// Threads: as ui::UI says; showMainWindow also from the reopen listener,
+// which it answers only once initialize has completed. Owns the main context
+// and the message loop; the controller is shared with what the context builds.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<client::MainContext> mainContext_;
     std::unique_ptr<client::MainMessageLoop> mainMessageLoop_;
     Options options_;
+    // Set once initialize has built the main context.
+    std::atomic<bool> ready_{false};
 };
 
 }  // namespace ui

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <future>
 
 #include "common/src/utils/logging/Log.h"
 #include "launcher/cef_ui/layer/CefScheme.h"
@@ -11,6 +13,7 @@
 #include "launcher/cef_ui/shell/ClientHandler.h"
 #include "launcher/cef_ui/shell/MainMessageLoop.h"
 #include "launcher/cef_ui/shell/RootWindowManager.h"
+#include "launcher/cef_ui/shell/UiThreadCall.h"
 #include "launcher/cef_ui/shell/XalBrowserDelegate.h"
 
 #ifndef VANTOR_WEB_DOMAIN_MAKER
@@ -68,6 +71,27 @@ bool isWebAddress(const std::string& url) {
     return scheme == "http" || scheme == "https";
 }
 
+// Sign-out asks from XAL's worker: the browser's cookies are deleted on the
+// UI thread and the caller waits until they are gone (within a bound, so that
+// an exit in between cannot hold it). From the UI thread itself the deletion
+// is only started.
+void deleteAllCookiesAndWait() {
+    auto deleted = std::make_shared<std::promise<void>>();
+    std::future<void> gone = deleted->get_future();
+    const bool started = callOnUiThread<bool>([deleted] {
+        MainContext* context = MainContext::Get();
+        RootWindowManager* manager = context != nullptr ? context->GetRootWindowManager() : nullptr;
+        return manager != nullptr && manager->DeleteAllCookies([deleted] { deleted->set_value(); });
+    });
+    MainMessageLoop* loop = MainMessageLoop::Get();
+    if (!started || (loop != nullptr && loop->RunsTasksOnCurrentThread())) {
+        return;
+    }
+    if (gone.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        LOG_WARNING(xboxlive) << "The browser's cookies were not deleted in time";
+    }
+}
+
 }  // namespace
 
 AllowedWebDomains defaultAllowedWebDomains() {
@@ -96,6 +120,10 @@ MainContext::MainContext(std::shared_ptr<ShellController> controller,
 MainContext::~MainContext() {
     MainContext* self = this;
     instance.compare_exchange_strong(self, nullptr);
+    if (controller_ && !shutDown_) {
+        controller_->disconnectShell();
+        controller_->stopWork();
+    }
     bridge_.reset();
     uiProvider_.reset();
     rootWindowManager_.reset();
@@ -163,11 +191,7 @@ bool MainContext::Initialize(const CefMainArgs& args, const CefSettings& setting
     });
     controller_->setXalWebViewFactory(
         [](const std::string& startUrl) { return createXalWebView(startUrl); });
-    controller_->setClearCookiesCallback([this] {
-        if (RootWindowManager* manager = rootWindowManager_.get()) {
-            manager->DeleteAllCookies();
-        }
-    });
+    controller_->setClearCookiesCallback([] { deleteAllCookiesAndWait(); });
     controller_->startInitialXalSignIn();
     initialized_ = true;
     controller_->onUiInitialized();
@@ -208,6 +232,11 @@ bool MainContext::OpenExternal(const std::string& url) {
 }
 
 void MainContext::Shutdown() {
+    if (controller_) {
+        LOG_INFO(shutdown) << "Disconnecting the controller from the shell";
+        controller_->disconnectShell();
+        controller_->stopWork();
+    }
     bridge_.reset();
     gameSession_.reset();
     uiProvider_.reset();

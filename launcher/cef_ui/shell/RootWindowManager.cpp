@@ -213,11 +213,34 @@ void RootWindowManager::SetAllWindowsGoneCallback(std::function<void()> callback
     allWindowsGone_ = std::move(callback);
 }
 
-void RootWindowManager::DeleteAllCookies() {
-    LOG_DEBUG(startup) << "Deleting all cookies from global DefaultCookieManager";
-    if (auto manager = CefRequestContext::GetGlobalContext()->GetDefaultCookieManager(nullptr)) {
-        manager->DeleteCookies("", "", nullptr);
+namespace {
+
+class CookiesDeleted final : public CefCompletionCallback {
+public:
+    explicit CookiesDeleted(std::function<void()> done) : done_(std::move(done)) {}
+    void OnComplete() override {
+        if (done_) {
+            done_();
+        }
     }
+
+private:
+    std::function<void()> done_;
+};
+
+}  // namespace
+
+bool RootWindowManager::DeleteAllCookies(std::function<void()> done) {
+    LOG_DEBUG(startup) << "Deleting all cookies from global DefaultCookieManager";
+    auto manager = CefRequestContext::GetGlobalContext()->GetDefaultCookieManager(nullptr);
+    if (!manager) {
+        return false;
+    }
+    CefRefPtr<CefCompletionCallback> completion;
+    if (done) {
+        completion = std::make_shared<CookiesDeleted>(std::move(done));
+    }
+    return manager->DeleteCookies("", "", completion);
 }
 
 CefRefPtr<CefRequestContext> RootWindowManager::GetRequestContext(RootWindow*) {

@@ -6,7 +6,8 @@
 //
 // Threads: the operations switch to the UI thread themselves (posting and
 // returning at once), except CreateXalLoginWindow (another thread; it waits
-// for the window), DeleteAllCookies and OnRootWindowDestroyed. Fields are
+// for the window), DeleteAllCookies (UI thread only) and
+// OnRootWindowDestroyed. Fields are
 // touched on the UI thread only. Owned by the main context.
 
 #include <cstdint>
@@ -54,7 +55,9 @@ public:
     std::vector<RootWindowRef> GetLogWindows() const;
     bool HasNoWindows() const { return allWindows_.empty(); }
     void SetAllWindowsGoneCallback(std::function<void()> callback);
-    void DeleteAllCookies();
+    // Starts deleting every cookie; `done` (optional) runs on the UI thread
+    // once they are gone. False when the deletion could not start.
+    bool DeleteAllCookies(std::function<void()> done = {});
 
     // RootWindow::Delegate
     CefRefPtr<CefRequestContext> GetRequestContext(RootWindow* window) override;

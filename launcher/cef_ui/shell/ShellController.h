@@ -78,6 +78,13 @@ public:
 
     // The main context is up. UI thread.
     virtual void onUiInitialized() = 0;
+
+    // Shutdown, UI thread, in this order: first the controller's hooks stop
+    // reaching the shell (nothing arriving during exit finds objects being
+    // torn down), then the controller's own work ends (its tasks, pending
+    // page calls and services), before the shell's objects go.
+    virtual void disconnectShell() {}
+    virtual void stopWork() {}
 };
 
 }  // namespace client

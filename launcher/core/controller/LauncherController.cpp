@@ -75,20 +75,48 @@ LauncherController::LauncherController(vantor::filesystem::base_filesystem* file
     } catch (...) {
         // The destructor does not run for a half-built object: stop the work
         // before the members built so far go.
-        stopWork();
+        shutdown();
         throw;
     }
 }
 
 LauncherController::~LauncherController() {
-    stopWork();
+    shutdown();
     initialSignIn_.reset();
 }
 
-void LauncherController::stopWork() noexcept {
+void LauncherController::shutdown() noexcept {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
     try {
+        if (active_) {
+            LOG_INFO(shutdown) << "Stopping the launcher core";
+        }
+        tasks_.requestStop();
+        updateChecks_.cancelAll();
+        if (productManager_) {
+            productManager_->stop();
+        }
+        if (active_) {
+            LOG_INFO(shutdown) << "Waiting for " << tasks_.inFlight() << " controller tasks";
+        }
         tasks_.shutdown(teardownBound_);
+        // The tasks are done: nothing but this member and an open sign-in
+        // window holds the identity now.
+        initialSignIn_.reset();
+        if (userIdentity_) {
+            std::weak_ptr<io::XalContext> xal = userIdentity_->xalContext();
+            userIdentity_.reset();
+            if (!xal.expired()) {
+                LOG_INFO(shutdown) << "XAL ends with the sign-in window that holds it";
+            }
+        }
         eventThread_.stop();
+        if (active_) {
+            LOG_INFO(shutdown) << "The launcher core's work has ended";
+        }
     } catch (const std::exception& e) {
         LOG_ERROR(shutdown) << "Stopping the controller's work failed: " << e.what();
     }

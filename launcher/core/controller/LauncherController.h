@@ -13,9 +13,16 @@
 // controller owns every service it creates; the net queue is shared with the
 // services that need it; the filesystem is not owned and outlives it.
 //
-// Teardown first refuses new tasks and waits (with a logged bound) for those
-// in flight, then stops the event thread, so no timer handler runs once any
-// member is gone; only then are the members destroyed, last first.
+// Teardown (shutdown(), also run by the destructor) ends every thread the
+// controller started before it returns, in this order: new tasks are refused
+// and running ones asked to stop; the update checks in flight are aborted;
+// the product manager aborts its fetches, pauses an installation where it is
+// and joins its worker; the tasks in flight (pending page calls among them)
+// are waited for, with a logged bound; the Xbox identity is released, which
+// ends XAL and its worker once nothing else holds them; the event thread
+// stops, so no timer handler runs once any member is gone. The members are
+// destroyed, last first, with the controller; the net queue's worker ends
+// with its last share.
 
 #include "common/src/net/NetQueue.h"
 #include "common/src/utils/filesystem/base_filesystem.h"
@@ -38,6 +45,7 @@
 #include "launcher/core/model/ControllerResults.h"
 #include "launcher/core/model/GameVersions.h"
 #include "launcher/core/model/Skins.h"
+#include "launcher/core/product/InFlightRequests.h"
 #include "launcher/core/utils/KeyValueStore.h"
 #include "launcher/core/utils/eventthread/EventThread.h"
 
@@ -155,6 +163,11 @@ public:
     // How long teardown waits for tasks in flight before it says so.
     void setTeardownBound(std::chrono::milliseconds bound) { teardownBound_ = bound; }
 
+    // Ends the controller's work as the header says; the controller answers
+    // no more asynchronous calls afterwards. The controller's thread; only
+    // the first call does anything.
+    void shutdown() noexcept;
+
     // Interface operations, one per method of the table.
     std::future<MethodResult<BoolResult>> checkForUpdates();
     MethodResult<void> openDirectory(const PathParams& params);
@@ -217,7 +230,7 @@ private:
     // Makes the identity on first use, then signs in on a task (silently
     // only, for the initial sign-in).
     std::future<MethodResult<XalUserResult>> xalSignInAsync(bool silentOnly);
-    void stopWork() noexcept;
+
     // The second game's own launcher's executable, from the user's registry;
     // nothing when it was never installed or was removed.
     std::optional<vantor::filesystem::path> findQuellmarLauncher();
@@ -259,7 +272,7 @@ private:
         vantor::net::NetQueue& queue, const std::string& accessToken) const;
 
     // Declaration order is construction order; destruction runs up the list
-    // after stopWork.
+    // after shutdown.
     MethodTable methodTable_;
     vantor::filesystem::base_filesystem* filesystem_ = nullptr;
     std::shared_ptr<vantor::net::NetQueue> netQueue_;
@@ -296,6 +309,9 @@ private:
     bool active_ = false;
     std::int32_t launcherType_ = 0;
     std::chrono::milliseconds teardownBound_ = TaskRunner::defaultShutdownBound;
+    // The update checks' requests, aborted at shutdown.
+    product::InFlightRequests updateChecks_;
+    bool shutDown_ = false;
     // Last, so that it goes first even when construction fails.
     TaskRunner tasks_{"controller_task"};
 };

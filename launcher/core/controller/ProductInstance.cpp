@@ -203,8 +203,16 @@ void ProductInstance::completeState(ProductState left, const std::optional<std::
     }
 }
 
+void ProductInstance::cancelFetches() {
+    // The fetcher is made at creation and kept until destruction.
+    if (mFetch) {
+        mFetch->cancel();
+    }
+}
+
 void ProductInstance::stop() {
     mStopping = true;
+    cancelFetches();
     if (std::shared_ptr<product::ProductInstaller> running = installer()) {
         running->pause();
     }

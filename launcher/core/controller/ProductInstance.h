@@ -85,6 +85,8 @@ public:
     // Any thread: makes processState() return after its current pass and asks
     // a running installation to pause, so that the worker can come to rest.
     void stop();
+    // Any thread: aborts the manifest fetch in flight and every later one.
+    void cancelFetches();
 
     model::ProductState state() const { return mState.load(); }
     const std::string& productId() const { return mProductId; }
@@ -94,7 +96,13 @@ public:
 
     // Names and paths; any thread.
     std::optional<std::string> installedVersion();
+    // True only for a finished installation (see ProductInstaller).
     bool isInstalled();
+    // A placement of files stopped before its release was complete.
+    bool placementInterrupted();
+    // Anything of an installation on disk, finished or not: what a repair
+    // can work on.
+    bool hasInstallationFiles();
     vantor::filesystem::path libraryDirectory();
     vantor::filesystem::path productDirectory();
     vantor::filesystem::path stagingDirectory();

@@ -83,8 +83,28 @@ std::optional<std::string> ProductInstance::installedVersion() {
     return text;
 }
 
+bool ProductInstance::placementInterrupted() {
+    std::error_code ec;
+    const file_type type =
+        mFilesystem
+            ->symlink_status(productDirectory() / product::ProductInstaller::kPlacingMarker, ec)
+            .type;
+    return !ec && type != file_type::not_found && type != file_type::none;
+}
+
 bool ProductInstance::isInstalled() {
-    if (installedVersion()) {
+    // Only a finished installation says so: its version marker, no placement
+    // that stopped half-way, and the game's executable. A SHA-1 list alone is
+    // what an interrupted first installation leaves behind.
+    if (!installedVersion() || placementInterrupted()) {
+        return false;
+    }
+    std::error_code ec;
+    return mFilesystem->status(executablePath(), ec).type == file_type::regular;
+}
+
+bool ProductInstance::hasInstallationFiles() {
+    if (installedVersion() || placementInterrupted()) {
         return true;
     }
     std::error_code ec;
@@ -155,7 +175,8 @@ ProductInstance::InstallResult ProductInstance::runInstaller(
 }
 
 ProductInstance::InstallResult ProductInstance::repair() {
-    if (!isInstalled()) {
+    // An interrupted placement is what a repair is for.
+    if (!hasInstallationFiles()) {
         return {InstallOutcome::NotFinished, std::nullopt};
     }
     std::error_code ec;
@@ -185,7 +206,8 @@ std::optional<std::string> ProductInstance::refusedRemoval(const path& directory
     bool empty = true;
     while (listing->next(ec, name)) {
         empty = false;
-        if (name == ".version" || name == mProductId || name == mProductId + ".sha1") {
+        if (name == ".version" || name == mProductId || name == mProductId + ".sha1" ||
+            name == product::ProductInstaller::kPlacingMarker) {
             return std::nullopt;
         }
     }

@@ -56,11 +56,29 @@ ProductManager::ProductManager(vantor::filesystem::base_filesystem* filesystem,
 }
 
 ProductManager::~ProductManager() {
+    stop();
+}
+
+void ProductManager::stop() {
+    if (mStopped) {
+        return;
+    }
+    mStopped = true;
     LOG_INFO(product) << "Stopping ProductManager..";
+    const auto deadline = std::chrono::steady_clock::now() + kStopWait;
+    // Aborted first, so that a pass blocked in a fetch ends at once and the
+    // pause requests below are taken.
+    for (const auto& [productId, instance] : mInstances) {
+        instance->cancelFetches();
+    }
     for (const auto& [productId, instance] : mInstances) {
         std::optional<ProductInstance::Completion> paused =
             instance->changeState(model::ProductState::PauseInstall);
-        if (paused && paused->wait_for(kStopWait) != std::future_status::ready) {
+        if (!paused) {
+            continue;
+        }
+        LOG_INFO(product) << "Waiting for product " << productId << " to come to rest";
+        if (paused->wait_until(deadline) != std::future_status::ready) {
             LOG_WARNING(product) << "Product " << productId << " did not come to rest in time";
         }
     }
@@ -73,6 +91,7 @@ ProductManager::~ProductManager() {
     }
     mIdleWake.notify_all();
     if (mWorker.joinable()) {
+        LOG_INFO(product) << "Waiting for the product worker to end";
         mWorker.join();
     }
     LOG_INFO(product) << "ProductManager was stopped successfully";

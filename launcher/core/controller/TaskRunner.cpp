@@ -78,6 +78,13 @@ void TaskRunner::workerLoop(std::shared_ptr<State> shared, std::size_t index) {
     }
 }
 
+void TaskRunner::requestStop() {
+    State& state = *state_;
+    std::lock_guard guard(state.mutex);
+    state.closed = true;
+    state.stop.request_stop();
+}
+
 bool TaskRunner::shutdown(std::chrono::milliseconds bound) {
     State& state = *state_;
     std::unique_lock lock(state.mutex);

@@ -88,6 +88,9 @@ public:
         return true;
     }
 
+    // Refuses new tasks and requests stop, without waiting: work that waits
+    // for something the owner stops next ends early.
+    void requestStop();
     // Refuses new tasks, requests stop, then waits for the tasks in flight and
     // joins the workers. When they are not done within the bound it logs them
     // and waits on: nothing they use may be destroyed under them. True when all

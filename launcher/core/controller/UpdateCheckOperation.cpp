@@ -108,6 +108,10 @@ std::future<MethodResult<BoolResult>> LauncherController::checkForUpdates() {
     auto answer = handler->getFuture();
     auto request = std::make_shared<NetRequest>(address);
     request->setHandler(handler);
+    // Kept, so that a shutdown aborts a check the service holds open.
+    if (!updateChecks_.add(request)) {
+        return readyResult(CheckResult::failure("The launcher is shutting down"));
+    }
     netQueue_->enqueue(request);
     return answer;
 }

@@ -10,12 +10,16 @@ namespace controller::tarvelund_quellmar {
 namespace {
 
 // The body of a successful GET, or nothing.
-std::optional<std::string> download(const std::weak_ptr<vantor::net::NetQueue>& weakQueue,
-                                    const std::string& address) {
+std::optional<std::string> download(const FetchParameters& parameters, const std::string& address) {
+    const std::weak_ptr<vantor::net::NetQueue>& weakQueue = parameters.netQueue;
     auto request = std::make_shared<vantor::net::NetRequest>(address);
     auto handler = std::make_shared<vantor::net::DownloadToStringBufferHandler>();
     request->setHandler(handler);
     auto done = request->getFuture();
+    if (parameters.inFlight && !parameters.inFlight->add(request)) {
+        LOG_INFO(product) << "Not downloading " << address << ": the fetch was cancelled";
+        return std::nullopt;
+    }
     {
         std::shared_ptr<vantor::net::NetQueue> queue = weakQueue.lock();
         if (!queue) {
@@ -51,7 +55,7 @@ ReleaseMap fetchManifests(const FetchParameters& parameters, std::promise<std::s
     const std::string address = productManifestAddress(parameters, key);
     LOG_DEBUG(product) << "Getting manifests for " << productId << " in channel "
                        << parameters.channel << " at " << address;
-    const std::optional<std::string> productText = download(parameters.netQueue, address);
+    const std::optional<std::string> productText = download(parameters, address);
     const vashel::product product = vashel::parse_product(productText.value_or(""));
     if (!productText || product.empty()) {
         LOG_ERROR(product) << "Failed to download product manifest for " << productId << " at "
@@ -76,7 +80,7 @@ ReleaseMap fetchManifests(const FetchParameters& parameters, std::promise<std::s
     // Only the main component makes the product's entry: another component's
     // release would otherwise be installed in its place.
     const std::string& url = chosen->manifest.url;
-    const std::optional<std::string> releaseText = download(parameters.netQueue, url);
+    const std::optional<std::string> releaseText = download(parameters, url);
     if (!releaseText) {
         LOG_ERROR(product) << "Failed to download manifest for component " << key << " in product "
                            << productId << " from " << url;
@@ -105,7 +109,15 @@ ReleaseMap fetchManifests(const FetchParameters& parameters, std::promise<std::s
 }
 
 ManifestFetcher::ManifestFetcher(FetchParameters parameters)
-    : channel(parameters.channel), parameters_(std::move(parameters)) {}
+    : channel(parameters.channel), parameters_(std::move(parameters)) {
+    if (!parameters_.inFlight) {
+        parameters_.inFlight = std::make_shared<product::InFlightRequests>();
+    }
+}
+
+void ManifestFetcher::cancel() {
+    parameters_.inFlight->cancelAll();
+}
 
 ManifestFetcher::~ManifestFetcher() {
     // The fetch's callback refers to the owner, which must not go first.

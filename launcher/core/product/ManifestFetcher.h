@@ -22,6 +22,7 @@
 #include "common/src/vashel/ReleaseSelection.h"
 #include "common/src/vashel/ReleaseTree.h"
 #include "launcher/core/model/ProductInfo.h"
+#include "launcher/core/product/InFlightRequests.h"
 
 namespace controller::tarvelund_quellmar {
 
@@ -51,6 +52,8 @@ struct FetchParameters {
     std::function<std::string()> componentName;
     // Runs on the fetch's thread after every complete fetch.
     std::function<void(const ReleaseMap&)> onFetched;
+    // The fetch's downloads, so that a stop can abort them; none: not abortable.
+    std::shared_ptr<product::InFlightRequests> inFlight;
 };
 
 // The product manifest's address for the parameters and component name.
@@ -67,8 +70,12 @@ public:
     ManifestFetcher(const ManifestFetcher&) = delete;
     ManifestFetcher& operator=(const ManifestFetcher&) = delete;
 
-    // Starts a new fetch unless one is still running.
+    // Starts a new fetch unless one is still running; after cancel() a
+    // refresh ends at once with empty results.
     void refresh();
+    // Any thread: aborts the running fetch's downloads and every later one,
+    // so that the owner's stop does not wait for a slow or silent service.
+    void cancel();
 
     // The results of the running or last fetch; without shared state until
     // the first refresh.

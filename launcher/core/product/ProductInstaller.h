@@ -6,7 +6,10 @@
 //
 // Layout for an install folder D, product P and staging folder S: the
 // product's files under D/P, the SHA-1 cache file D/P.sha1, the version
-// marker D/.version, staged downloads S/<content SHA-1>.
+// marker D/.version, staged downloads S/<content SHA-1>. While files are
+// being placed, D/.installing (the target version) records that the folder
+// is between two releases: it goes only once D/.version names the new one,
+// so an interrupted placement never counts as an installation.
 //
 // Threads: run() and every step run on the owner's thread (the product
 // manager's worker); pause(), resume() and cancel() may be called from any
@@ -54,6 +57,8 @@ public:
     };
 
     static constexpr int kDownloadSlots = 8;
+    // The record of a placement in progress, in the install folder.
+    static constexpr const char* kPlacingMarker = ".installing";
     static constexpr int kInstallationWorkers = 8;
 
     ProductInstaller(model::DownloadIntent intent, std::string name, std::string productId,

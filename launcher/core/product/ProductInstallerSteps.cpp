@@ -191,6 +191,21 @@ std::optional<LaunchError> ProductInstaller::install() {
     std::optional<threadpool::Executer> pool;
     pool.emplace("installationWorker", kInstallationWorkers);
     auto cache = std::make_unique<Sha1Cacher>(*mFilesystem, mInstallDir / (mProductId + ".sha1"));
+    const path placing = mInstallDir / kPlacingMarker;
+    if (!mFileOperations.empty()) {
+        // Recorded before the first file changes: whatever stops the
+        // placement, the folder is not taken for a finished installation.
+        std::error_code ec;
+        mFilesystem->create_directories(mInstallDir, ec);
+        if (!mFilesystem->write_file_atomic(placing, mTargetVersion, ec)) {
+            LOG_ERROR(product) << "Failed to record the installation in " << placing << ": "
+                               << ec.message();
+            mKeepRunning = false;
+            LaunchError error(LaunchErrors::CANT_WRITE_FILE);
+            error.setFile(placing, *mFilesystem).addDetails(ec.message());
+            return error;
+        }
+    }
 
     std::uint64_t total = 0;
     for (const FileOperation& op : mFileOperations) {
@@ -320,6 +335,10 @@ std::optional<LaunchError> ProductInstaller::install() {
         LaunchError error(LaunchErrors::CANT_WRITE_FILE);
         error.setFile(mInstallDir / ".version", *mFilesystem).addDetails(ec.message());
         return error;
+    }
+    if (mFilesystem->exists(placing, ec) && !mFilesystem->remove(placing, ec)) {
+        // Left in place, it only makes the next start place the files again.
+        LOG_ERROR(product) << "Failed to remove " << placing << ": " << ec.message();
     }
     reportProgress(1.0, true);
     mKeepRunning = false;

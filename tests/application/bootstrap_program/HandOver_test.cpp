@@ -138,35 +138,48 @@ TEST_F(HandOver, CleanRefusesAProductLibraryThatHoldsTheUsersFolders) {
     }
 }
 
-TEST_F(HandOver, ASecondStartSignalsTheFirstAndEndsWithOne) {
+TEST_F(HandOver, ASecondStartSignalsTheFirstOfItsLauncherTypeAndEndsWithOne) {
+    // Each type's core listens on its own type's channel; the second start
+    // must signal that one, not always the second game's.
+    const struct {
+        const char* type;
+        const char* name;
+    } cases[] = {{"0", "tarvelund"}, {"1", "quellmar"}, {"2", "unified"}};
     installCore("listening");
-    auto first = tree.start(tree.program(), {"--skipUpdate"});
-    // The first instance's core is listening once its record says so.
-    bool listening = false;
-    for (int i = 0; i < 6000 && !listening; ++i) {
-        listening = calls().find("Listening") != std::string::npos;
-        if (!listening) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(recordFile());
+        tree.setEnvironment("VANTOR_LAUNCHER_TYPE", c.type);
+        auto first = tree.start(tree.program(), {"--skipUpdate"});
+        // The first instance's core is listening once its record says so.
+        const std::string listening = std::string("Listening ") + c.name;
+        bool ready = false;
+        for (int i = 0; i < 6000 && !ready; ++i) {
+            ready = calls().find(listening) != std::string::npos;
+            if (!ready) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
-    }
-    ASSERT_TRUE(listening) << calls();
+        ASSERT_TRUE(ready) << calls();
 
-    const auto second = tree.run({});
-    EXPECT_EQ(second.exitCode, 1);
-    const auto ended = tree.wait(first);
-    EXPECT_EQ(ended.exitCode, 0) << ended.standardError;
-    const auto recorded = lines(calls());
-    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "Reopen signal"), 1);
-    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "GetABIVersion"), 1)
-        << "the second start loads no core";
-    // The second start's lines follow the first's without emptying its log.
-    const std::string text = log();
-    EXPECT_THAT(text, HasSubstr("Running launcher!"));
-    EXPECT_THAT(text, HasSubstr("Triggering reopen event..."));
-    EXPECT_THAT(text, HasSubstr("Success!"));
-    EXPECT_THAT(text, HasSubstr("Launcher ended with 7"));
+        const auto second = tree.run({});
+        EXPECT_EQ(second.exitCode, 1);
+        const auto ended = tree.wait(first);
+        EXPECT_EQ(ended.exitCode, 0) << ended.standardError;
+        const auto recorded = lines(calls());
+        EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "Reopen signal"), 1);
+        EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "GetABIVersion"), 1)
+            << "the second start loads no core";
+        // The second start's lines follow the first's without emptying its log.
+        const std::string text = log();
+        EXPECT_THAT(text, HasSubstr("Running launcher!"));
+        EXPECT_THAT(text, HasSubstr("Triggering reopen event..."));
+        EXPECT_THAT(text, HasSubstr("Success!"));
+        EXPECT_THAT(text, HasSubstr("Launcher ended with 7"));
+    }
 
     // Without a running core nothing opens: nothing is said about it.
+    tree.unsetEnvironment("VANTOR_LAUNCHER_TYPE");
     installCore("recording");
     const auto alone = tree.run({"--skipUpdate"});
     EXPECT_EQ(alone.exitCode, 0);

@@ -80,5 +80,34 @@ TEST_F(RealCore, TheShellShowsTheMainPageAndClosingItEndsTheRun) {
     EXPECT_THAT(lines, HasSubstr("Launcher ended with 0"));
 }
 
+TEST_F(RealCore, ClosingTheWindowWhileTheProductServiceHoldsItsAnswerEndsInBoundedTime) {
+    // The second game's product manifest is asked for at once and never
+    // answered while the window is open and closed.
+    const std::string productManifest =
+        "/v1/products/quellmar-beta/" +
+        vantor::test::ContentService::sha1Of("quellmar-beta_windows-x64_release") +
+        "/windows-x64.json";
+    auto held = content.loopback().serveGated(productManifest, "{}");
+    tree.setEnvironment("VANTOR_PRODUCTS_URL", content.loopback().httpUrl("/v1/products"));
+    const std::string title = pageTitle("quellmar-launcher");
+    ScreenWindows screen(display);
+    const auto started = tree.start(tree.program(), {"--skipUpdate"});
+    const auto window = screen.waitForWindow(started.pid, title, std::chrono::seconds(120));
+    ASSERT_TRUE(window) << log();
+    ASSERT_TRUE(held->waitForInFlight(1, std::chrono::seconds(60))) << log();
+    screen.requestClose(*window);
+
+    // Waiting for the held answer would take the net queue's 60 s low-speed
+    // limit, and the service holds it longer than this wait.
+    const auto run = tree.wait(started, std::chrono::seconds(45));
+    EXPECT_EQ(run.exitCode, 0) << run.standardError << "\n" << log();
+    const std::string lines = log();
+    EXPECT_THAT(lines, HasSubstr("Stopping ProductManager.."));
+    EXPECT_THAT(lines, HasSubstr("ProductManager was stopped successfully"));
+    EXPECT_THAT(lines, HasSubstr("Every thread of the launcher core has ended"));
+    EXPECT_THAT(lines, HasSubstr("Launcher ended with 0"));
+    held->open();
+}
+
 }  // namespace
 }  // namespace real_core_test

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "common/src/utils/logging/LogDestinations.h"
+#include "launcher/cef_ui/shell/MainContext.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
 #include "tests/launcher/cef_ui/shell/UiThreadWaits.h"
 #include "tests/support/log_capture/ProcessLog.h"
@@ -25,6 +26,12 @@ const auto* registered = ::testing::AddGlobalTestEnvironment(new ShellEnvironmen
 
 void FakeGameSession::setShutdownCheckCallback(std::function<void()>) {}
 void FakeGameSession::setShowMainWindowCallback(std::function<void()>) {}
+
+std::string TestShellController::shellState() {
+    client::MainContext* context = client::MainContext::Get();
+    return context != nullptr && context->GetRootWindowManager() != nullptr ? " with the shell"
+                                                                            : " without it";
+}
 
 vantor::filesystem::path TestShellController::workDirectory() const {
     return vantor::filesystem::path::from_native(work.string());

@@ -80,6 +80,12 @@ public:
         return bridgeFactory ? bridgeFactory() : nullptr;
     }
     void onUiInitialized() override { uiInitialized = true; }
+    // What shutdown asked of the controller, in order, and whether the
+    // shell's window manager was still there at the time.
+    std::vector<std::string> shutdownSteps;
+    void disconnectShell() override { shutdownSteps.push_back("disconnect" + shellState()); }
+    void stopWork() override { shutdownSteps.push_back("stop work" + shellState()); }
+    static std::string shellState();
 };
 
 // Lines the log wrote since the test began (any thread).

@@ -1,6 +1,7 @@
 // Windows of the launcher under a private display: tracking, placement in
 // the registry layer, and the client handler's policies.
 
+#include <atomic>
 #include <thread>
 
 #include <gtk/gtk.h>
@@ -111,6 +112,32 @@ TEST_F(WindowTest, SignInWindowCreationDoesNotHangOnTheUiThreadOrAfterTheLoop) {
     std::thread caller([&] { late = manager().CreateXalLoginWindow("vantor://launcher/"); });
     caller.join();
     EXPECT_EQ(late, nullptr);
+}
+
+TEST_F(WindowTest, ShutdownDisconnectsTheControllerBeforeTheShellGoes) {
+    startUi(2);
+    openMain();
+    // A sign-out or a log line arriving during exit must find no shell
+    // object half torn down: the controller lets go of the shell first.
+    ui.reset();
+    EXPECT_EQ(controller->shutdownSteps,
+              (std::vector<std::string>{"disconnect with the shell", "stop work with the shell"}));
+}
+
+TEST_F(WindowTest, SignOutsCookieDeletionFromAnotherThreadRunsOnTheUiThreadAndAnswersWhenDone) {
+    startUi(2);
+    openMain();
+    ASSERT_TRUE(controller->clearCookies);
+    // As XAL's worker asks at sign-out: the call returns once the deletion,
+    // made on the UI thread, has ended.
+    std::atomic<bool> answered{false};
+    std::thread signOut([&] {
+        controller->clearCookies();
+        answered = true;
+    });
+    const bool done = waitFor([&] { return answered.load(); }, "the cookie deletion's answer");
+    signOut.join();
+    EXPECT_TRUE(done);
 }
 
 TEST_F(WindowTest, PlacementIsSavedAsTheRecordAndRestored) {

@@ -230,4 +230,25 @@ TEST(UpdateSelectionTest, WithoutADeviceIdOnlyStableVersionsAreChosen) {
     EXPECT_EQ(selection.bucket, 5u);
 }
 
+TEST_F(UpdateCheckTest, AShutdownAbortsACheckTheServiceHoldsOpen) {
+    auto gate = service.serveGated("/held/launcher.json", kManifest);
+    controller::setUpdateManifestUrlOverride(service.httpsUrl("/held/launcher.json"));
+    makeController(controller::launcherTypeQuellmar, true);
+    auto check = controller->checkForUpdates();
+    ASSERT_TRUE(gate->waitForInFlight(1));
+    const auto started = std::chrono::steady_clock::now();
+    controller->shutdown();
+    controller.reset();
+    // The queue's worker ends with the controller: without the abort it would
+    // have waited for the held answer until the 60 s low-speed limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    ASSERT_EQ(check.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    const auto answer = check.get();
+    ASSERT_TRUE(answer.failed());
+    EXPECT_NE(answer.error()->find("Network request failed while checking for updates"),
+              std::string::npos)
+        << *answer.error();
+    gate->open();
+}
+
 }  // namespace

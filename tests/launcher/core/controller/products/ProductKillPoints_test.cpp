@@ -63,10 +63,18 @@ TEST_F(ProductKillPointsTest, AKilledInstallationEndsVerifiedAfterARestart) {
         if (killed.exitCode != 0) {
             EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.standardError;
         }
+        // Wherever it stopped, the folder counts as installed only with the
+        // whole release in place.
+        const std::filesystem::path product = tree.path("work/products/quellmar");
+        if (std::filesystem::exists(product / ".version") &&
+            !std::filesystem::exists(product / ".installing")) {
+            expectVerified(tree);
+        }
         tree.unsetEnvironment("VANTOR_TEST_KILL_AT");
         const auto restarted = install(tree);
         EXPECT_EQ(restarted.exitCode, 0) << restarted.standardError;
         expectVerified(tree);
+        EXPECT_FALSE(std::filesystem::exists(product / ".installing"));
     }
 }
 

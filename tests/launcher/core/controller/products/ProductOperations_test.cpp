@@ -305,4 +305,111 @@ TEST_F(ProductOperationsTest, ADownloadInFlightIsPausedResumedAndCancelled) {
     EXPECT_FALSE(gameInstance());
 }
 
+TEST_F(ProductOperationsTest, ShutdownDuringADownloadEndsItsWorkAndTheNextStartFinishes) {
+    const std::size_t size = 3000000;
+    const std::string big(size, 't');
+    const std::map<std::string, FileSpec> files = {
+        {"quellmar.exe", {"#!/bin/sh\nexit 0\n", true, false, true}}, {"big.bin", {big}}};
+    publish("1.0", files);
+    const std::string route = "/files/" + vashel::sha1Hex(big);
+    const std::filesystem::path staged =
+        folder_ / "app/products/cache/quellmar.part" / vashel::sha1Hex(big);
+    const struct {
+        const char* phase;
+        bool pausedFirst;
+    } cases[] = {{"downloading", false}, {"paused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        // The download stays in flight after its first bytes until the next start.
+        auto gate = service_.serveTrickleHeld(route, size, 16384, 65536);
+        makeController();
+        ASSERT_TRUE(instanceIdle());
+        // A page's call in flight holds the controller, as the bridge's reply
+        // does; like the bridge, nothing keeps the reply task's future.
+        auto replied = std::make_shared<std::atomic<bool>>(false);
+        controller_->tasks().then(
+            start("installProduct", productParams("quellmar")),
+            [held = controller_, replied](std::future<controller::MethodResult<std::string>>) {
+                *replied = true;
+            });
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(staged); }));
+        if (c.pausedFirst) {
+            EXPECT_EQ(call("pauseDownload", downloadParams("download-quellmar")), std::nullopt);
+            ASSERT_TRUE(eventually([&] { return downloadState() == DownloadState::Paused; }));
+        }
+
+        const std::weak_ptr<controller::LauncherController> watched = controller_;
+        const auto stopping = std::chrono::steady_clock::now();
+        controller_->shutdown();
+        controller_.reset();
+        // Every thread it started has ended, the page call's too, which held
+        // the last share; the held transfer was not waited for (the service
+        // would hold it for good).
+        EXPECT_TRUE(watched.expired());
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(30));
+        EXPECT_TRUE(log_.contains("ProductManager was stopped successfully"));
+        EXPECT_TRUE(*replied);
+
+        // Recorded as it was: the staged download kept, no version, not installed.
+        EXPECT_TRUE(std::filesystem::exists(staged));
+        EXPECT_FALSE(std::filesystem::exists(folder_ / (productDir() + ".version")));
+        gate->open();
+    }
+
+    // The next start sees no installation and its install ends with the release.
+    makeController();
+    ASSERT_TRUE(instanceIdle());
+    EXPECT_FALSE(product().isInstalled);
+    EXPECT_EQ(call("installProduct", productParams("quellmar")), std::nullopt);
+    EXPECT_EQ(read(gameDir() + "big.bin"), big);
+    EXPECT_EQ(read(productDir() + ".version"), "1.0");
+    EXPECT_TRUE(eventually([&] { return product().isInstalled; }));
+}
+
+TEST_F(ProductOperationsTest, OnlyAFinishedInstallationCountsAsInstalled) {
+    publish("1.0", {{"quellmar.exe", {"#!/bin/sh\nexit 0\n", true, false, true}},
+                    {"data/world.txt", {contentOf("world", 20000)}}});
+    // What is on disk, as an interrupted or a finished installation leaves it.
+    const struct {
+        const char* state;
+        std::vector<std::string> present;
+        bool installed;
+    } cases[] = {
+        {"nothing", {}, false},
+        {"a first installation stopped while placing files",
+         {"quellmar.sha1", ".installing", "quellmar/quellmar.exe"},
+         false},
+        {"the SHA-1 list of a stopped first installation", {"quellmar.sha1"}, false},
+        {"an update stopped while placing files",
+         {".version", ".installing", "quellmar.sha1", "quellmar/quellmar.exe"},
+         false},
+        {"a version without the game", {".version", "quellmar.sha1"}, false},
+        {"a finished installation", {".version", "quellmar.sha1", "quellmar/quellmar.exe"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        std::filesystem::remove_all(folder_ / productDir());
+        for (const std::string& name : c.present) {
+            folder_.write(productDir() + name, name == ".version" ? "0.9" : "x");
+        }
+        makeController();
+        ASSERT_TRUE(instanceIdle());
+        EXPECT_EQ(product().isInstalled, c.installed);
+        if (!c.installed) {
+            EXPECT_TRUE(call("launchProduct", productParams("quellmar")))
+                << "nothing to play is refused";
+        }
+        controller_.reset();
+    }
+
+    // An install after an interrupted one completes it and the record goes.
+    makeController();
+    ASSERT_TRUE(instanceIdle());
+    EXPECT_EQ(call("installProduct", productParams("quellmar")), std::nullopt);
+    EXPECT_EQ(read(productDir() + ".version"), "1.0");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / (productDir() + ".installing")));
+    EXPECT_EQ(read(gameDir() + "data/world.txt"), contentOf("world", 20000));
+    EXPECT_TRUE(eventually([&] { return product().isInstalled; }));
+}
+
 }  // namespace

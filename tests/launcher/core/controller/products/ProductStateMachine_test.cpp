@@ -108,4 +108,23 @@ TEST_F(ProductStateMachineTest, StoppingDuringAnInstallPausesItAndReturns) {
     EXPECT_THROW(installing->get(), std::future_error) << "the install never finished";
 }
 
+TEST_F(ProductStateMachineTest, StoppingWithTheManifestRequestHeldOpenEndsWithinTheBound) {
+    // The service answers nothing: the first refresh's product manifest
+    // request stays open for as long as the test lasts.
+    auto gate = service_.serveGated(productRoute(), "{}");
+    startManager();
+    ASSERT_TRUE(gate->waitForInFlight(1));
+    profiles_test::LogCapture log;
+    const auto started = std::chrono::steady_clock::now();
+    manager_->stop();
+    // Left to itself the transfer would end only at the net queue's 60 s
+    // low-speed limit; aborted, it ends within moments.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_TRUE(log.contains("Stopping ProductManager.."));
+    EXPECT_TRUE(log.contains("ProductManager was stopped successfully"));
+    EXPECT_TRUE(log.contains("NetQueue: Action aborted"));
+    manager_.reset();
+    gate->open();
+}
+
 }  // namespace
