@@ -1,6 +1,7 @@
 // The product manager's publishing and stop, and how an instance takes,
 // replaces and completes requests.
 
+#include "common/src/utils/tables/ErrorCodes.h"
 #include "tests/launcher/core/controller/products/ProductManagerFixture.h"
 
 namespace {
@@ -64,14 +65,23 @@ TEST_F(ProductStateMachineTest, RequestsWaitForThePassInProgressAndALaterOneRepl
     ASSERT_TRUE(gate->waitForInFlight(1));
     auto first = request(ProductState::RemoveProduct);
     auto second = request(ProductState::RemoveProduct);
-    auto idlePause = request(ProductState::PauseInstall);
-    ASSERT_TRUE(first && second && idlePause);
+    ASSERT_TRUE(first && second);
     EXPECT_EQ(finish(*first), "Failed") << "the second request replaced the first";
     EXPECT_EQ(second->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    auto idlePause = request(ProductState::PauseInstall);
+    ASSERT_TRUE(idlePause);
+    // Replaced by another state: answered at once, not left for a state the
+    // instance never enters.
+    EXPECT_EQ(second->wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    EXPECT_EQ(finish(*second), "superseded by PauseInstall");
+    auto launch = request(ProductState::LaunchProduct);
+    auto neverTaken = request(ProductState::NoAction);
+    ASSERT_TRUE(launch && neverTaken);
+    EXPECT_EQ(finish(*idlePause), "superseded by LaunchProduct");
     gate->open();
-    // The last request written wins the slot: the pause passes through and ends idle.
-    EXPECT_EQ(finish(*idlePause), std::nullopt);
-    EXPECT_EQ(second->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    // A request for nothing leaves the slot alone: the launch still runs.
+    EXPECT_EQ(finish(*launch), error_codes::NO_SUCH_APPLICATION);
+    EXPECT_EQ(neverTaken->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     EXPECT_EQ(run(ProductState::RemoveProduct), std::nullopt);
 }
 
