@@ -85,6 +85,45 @@ TEST_F(ProductStateMachineTest, RequestsWaitForThePassInProgressAndALaterOneRepl
     EXPECT_EQ(run(ProductState::RemoveProduct), std::nullopt);
 }
 
+TEST_F(ProductStateMachineTest, TheProductRecordShowsWhatTheInstanceDoes) {
+    publish("1.0", someRelease());
+    std::mutex lock;
+    std::vector<ProductState> seen;
+    const auto record = [&](const model::ProductInfo& info) {
+        const auto found = info.products.find(product_test::kProductId);
+        if (found == info.products.end()) {
+            return;
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        if (seen.empty() || seen.back() != found->second.state) {
+            seen.push_back(found->second.state);
+        }
+    };
+    Subscription subscription = ModelDataStore<model::ProductInfo>::instance().subscribe(record);
+    const auto taken = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::exchange(seen, {});
+    };
+    startManager();
+    // Published idle, then the first refresh and the one that the first idle
+    // pass starts at once.
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return seen == std::vector<ProductState>{
+                           ProductState::Idle, ProductState::UpdateProductInfo, ProductState::Idle,
+                           ProductState::UpdateProductInfo, ProductState::Idle};
+    })) << testing::PrintToString(taken());
+    taken();
+    for (ProductState step :
+         {ProductState::InstallProduct, ProductState::RepairProduct, ProductState::RemoveProduct}) {
+        SCOPED_TRACE(reflection::enumToString(step));
+        EXPECT_EQ(run(step), std::nullopt);
+        EXPECT_TRUE(eventually([&] { return product().state == ProductState::Idle; }));
+        EXPECT_EQ(taken(), (std::vector<ProductState>{step, ProductState::UpdateProductInfo,
+                                                      ProductState::Idle}));
+    }
+}
+
 TEST_F(ProductStateMachineTest, ANeverTakenRequestIsAbandonedWhenTheInstanceGoes) {
     startManager();
     auto never = request(ProductState::NoAction);
