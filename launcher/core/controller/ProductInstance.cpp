@@ -33,6 +33,21 @@ std::string supersededBy(ProductState state) {
     return "superseded by " + std::string(reflection::enumToString(state));
 }
 
+// The request that an installer's step stands for; NoAction for the steps
+// that no caller asks for.
+ProductState requestOf(product::ProductInstaller::State step) {
+    switch (step) {
+        case product::ProductInstaller::State::Pause:
+            return ProductState::PauseInstall;
+        case product::ProductInstaller::State::Resume:
+            return ProductState::ResumeInstall;
+        case product::ProductInstaller::State::Cancel:
+            return ProductState::CancelInstall;
+        default:
+            return ProductState::NoAction;
+    }
+}
+
 MethodResult<void> resultOf(const std::optional<std::string>& error) {
     return error ? MethodResult<void>::failure(*error) : MethodResult<void>::success();
 }
@@ -206,10 +221,7 @@ std::optional<ProductInstance::Completion> ProductInstance::handToInstaller(
     }
     // The installer holds one request: one that it had not taken yet is
     // answered now, as the one-slot request is.
-    const ProductState replaced = waiting == Step::Pause    ? ProductState::PauseInstall
-                                  : waiting == Step::Resume ? ProductState::ResumeInstall
-                                  : waiting == Step::Cancel ? ProductState::CancelInstall
-                                                            : ProductState::NoAction;
+    const ProductState replaced = requestOf(waiting);
     for (auto it = mInstallerRequests.rbegin(); it != mInstallerRequests.rend(); ++it) {
         if (it->state == replaced) {
             it->promise.set_value(MethodResult<void>::failure(
@@ -223,11 +235,7 @@ std::optional<ProductInstance::Completion> ProductInstance::handToInstaller(
 }
 
 void ProductInstance::onInstallerTook(product::ProductInstaller::State taken) {
-    using Step = product::ProductInstaller::State;
-    const ProductState state = taken == Step::Pause    ? ProductState::PauseInstall
-                               : taken == Step::Resume ? ProductState::ResumeInstall
-                               : taken == Step::Cancel ? ProductState::CancelInstall
-                                                       : ProductState::NoAction;
+    const ProductState state = requestOf(taken);
     if (state == ProductState::NoAction) {
         return;
     }
