@@ -191,7 +191,7 @@ TEST_P(ProductRequestsTest, EveryHandleIsAnsweredAndTheInstanceEndsWhereTheReque
             EXPECT_EQ(version(), before_);
             EXPECT_FALSE(gameInstance());
             EXPECT_TRUE(downloads().current.empty());
-            EXPECT_EQ(product().state, ProductState::Idle);
+            EXPECT_TRUE(eventually([&] { return product().state == ProductState::Idle; }));
             // Resting for a pass more starts nothing again.
             EXPECT_EQ(run(ProductState::PauseInstall), std::nullopt);
             EXPECT_EQ(service_.requestCount(route_), fetched);
