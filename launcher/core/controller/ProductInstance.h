@@ -9,10 +9,11 @@
 // L/P/P/P.exe, staged downloads under (L or the cache folder)/cache/P.part.
 //
 // Threads: processState() and every operation of the states run on the
-// manager's worker only; changeState(), installer(), setInstaller() and the
-// name and path operations may be called from any thread; the fetch's
-// completion callback runs on the fetch's task thread, the game's output and
-// exit callbacks on the process's threads. Held through shared pointers
+// manager's worker only, and so does the installer's report of a request it
+// took; changeState(), installer(), setInstaller() and the name and path
+// operations may be called from any thread; the fetch's completion callback
+// runs on the fetch's task thread, the game's output and exit callbacks on
+// the process's threads. Held through shared pointers
 // (create()); the filesystem and the net queue belong to the owner, the
 // instance owns its fetcher, installer and processes.
 
