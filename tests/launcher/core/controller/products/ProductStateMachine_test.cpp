@@ -124,6 +124,41 @@ TEST_F(ProductStateMachineTest, TheProductRecordShowsWhatTheInstanceDoes) {
     }
 }
 
+TEST_F(ProductStateMachineTest, APauseOrCancelThatLandsAsTheInstallationEndsStartsNothingAgain) {
+    publish("1.0", someRelease());
+    startManager();
+    for (ProductState late : {ProductState::PauseInstall, ProductState::CancelInstall}) {
+        SCOPED_TRACE(reflection::enumToString(late));
+        ASSERT_TRUE(restsIdle());
+        std::optional<ProductInstance::Completion> answer;
+        std::vector<ProductState> states;
+        // The finished installation's game instance goes on the worker, after
+        // the installer's last step and before the instance leaves
+        // InstallProduct: the request comes in right there.
+        Subscription removed = ModelDataStore<model::GameInstances>::instance().subscribe(
+            [&](const model::GameInstances& instances) {
+                if (instances.instances.empty() && !answer) {
+                    answer = request(late);
+                }
+            });
+        Subscription record = ModelDataStore<model::ProductInfo>::instance().subscribe(
+            [&](const model::ProductInfo& info) {
+                states.push_back(info.products.at(product_test::kProductId).state);
+            });
+        auto installing = request(ProductState::InstallProduct);
+        ASSERT_TRUE(installing);
+        EXPECT_EQ(finish(*installing), std::nullopt);
+        ASSERT_TRUE(answer) << "the request was refused";
+        EXPECT_EQ(finish(*answer), "The installation had ended before it could take the request");
+        EXPECT_TRUE(restsIdle());
+        EXPECT_EQ(run(ProductState::UpdateProductInfo), std::nullopt);
+        removed = Subscription();
+        record = Subscription();
+        EXPECT_EQ(std::count(states.begin(), states.end(), ProductState::InstallProduct), 1)
+            << testing::PrintToString(states);
+    }
+}
+
 TEST_F(ProductStateMachineTest, ANeverTakenRequestIsAbandonedWhenTheInstanceGoes) {
     startManager();
     auto never = request(ProductState::NoAction);
