@@ -4,9 +4,11 @@
 
 #include <thread>
 
+#include "common/src/reflection/Reflection.h"
 #include "common/src/utils/buildinfo/BuildInfo.h"
 #include "common/src/utils/logging/Log.h"
 #include "launcher/core/game/launch/GameInstanceLookups.h"
+#include "launcher/core/model/DownloadQueue.h"
 #include "launcher/core/model/GameInstances.h"
 #include "launcher/core/model/LauncherSettings.h"
 #include "launcher/core/model/ProductInfo.h"
@@ -23,13 +25,46 @@ namespace {
 constexpr auto kPassPause = std::chrono::milliseconds(100);
 constexpr auto kInfoRefreshInterval = std::chrono::seconds(120);
 
+bool installs(ProductState state) {
+    return state == ProductState::InstallProduct || state == ProductState::RepairProduct;
+}
+
+std::string supersededBy(ProductState state) {
+    return "superseded by " + std::string(reflection::enumToString(state));
+}
+
+// The request that an installer's step stands for; NoAction for the steps
+// that no caller asks for.
+ProductState requestOf(product::ProductInstaller::State step) {
+    switch (step) {
+        case product::ProductInstaller::State::Pause:
+            return ProductState::PauseInstall;
+        case product::ProductInstaller::State::Resume:
+            return ProductState::ResumeInstall;
+        case product::ProductInstaller::State::Cancel:
+            return ProductState::CancelInstall;
+        default:
+            return ProductState::NoAction;
+    }
+}
+
 MethodResult<void> resultOf(const std::optional<std::string>& error) {
     return error ? MethodResult<void>::failure(*error) : MethodResult<void>::success();
 }
 
+// The product's game instance goes, and a download it still has ends with
+// it: nothing else would take that download out of the running ones.
 void removeGameInstance(const std::string& productId) {
-    ModelDataStore<model::GameInstances>::Accessor instances;
-    model::game_instances::removeByProductId(instances.write(), productId);
+    ModelChangeBatch<model::DownloadQueue, model::GameInstances> batch;
+    model::GameInstances& instances = batch.write<model::GameInstances>();
+    const model::GameInstance* instance =
+        model::game_instances::findByProductId(instances, productId);
+    if (instance && instance->downloadId) {
+        model::DownloadQueue& queue = batch.write<model::DownloadQueue>();
+        model::download_queue::markCompleted(queue, *instance->downloadId);
+        queue.pool[*instance->downloadId].state = model::DownloadState::Succeeded;
+    }
+    model::game_instances::removeByProductId(instances, productId);
 }
 
 }  // namespace
@@ -87,6 +122,7 @@ ProductInstance::ProductInstance(vantor::filesystem::base_filesystem* filesystem
     mCacheDir = folders.cache;
     publishDefaultLibraryFolder(mProductsDir);
     LOG_INFO(product) << "Product installation dir is " << mProductsDir;
+    publishState(mState.load());
 }
 
 ProductInstance::~ProductInstance() {
@@ -122,85 +158,121 @@ void ProductInstance::setInstaller(std::shared_ptr<product::ProductInstaller> in
 }
 
 std::optional<ProductInstance::Completion> ProductInstance::changeState(ProductState requested) {
-    if (mState.load() == ProductState::InstallProduct) {
-        return handToInstaller(requested);
-    }
-    Completion completion;
-    {
-        // Registered before the request is published, so that the worker
-        // cannot leave the requested state before the handle exists.
-        std::lock_guard<std::mutex> guard(mStateLock);
-        auto found = mCompletions.find(requested);
-        if (found != mCompletions.end()) {
-            found->second.set_value(MethodResult<void>::failure("Failed"));
-            mCompletions.erase(found);
+    const bool installerRequest = requested == ProductState::PauseInstall ||
+                                  requested == ProductState::ResumeInstall ||
+                                  requested == ProductState::CancelInstall;
+    std::lock_guard<std::mutex> guard(mStateLock);
+    if (installs(mState.load())) {
+        std::shared_ptr<product::ProductInstaller> running = installer();
+        if (!running) {
+            LOG_WARNING(product) << "There is no product installer and therefore none of the valid "
+                                    "state changes can be made. This call should not be made now.";
+            return std::nullopt;
         }
-        completion = mCompletions[requested].get_future();
+        if (!installerRequest) {
+            LOG_WARNING(product) << "Illegal state change. Trying to interrupt InstallProduct "
+                                    "state with something else than pause, resume or cancel.";
+            return std::nullopt;
+        }
+        return handToInstaller(requested, running);
     }
-    mRequestedState = requested;
+    // Registered before the request is published, so that the worker cannot
+    // leave the requested state before the handle exists.
+    auto found = mCompletions.find(requested);
+    if (found != mCompletions.end()) {
+        found->second.set_value(MethodResult<void>::failure("Failed"));
+        mCompletions.erase(found);
+    }
+    Completion completion = mCompletions[requested].get_future();
+    if (requested == ProductState::NoAction) {
+        // Writing it would empty the slot: a request waiting there would be
+        // lost without an answer.
+        return completion;
+    }
+    const ProductState replaced = mRequestedState.exchange(requested);
+    if (replaced != ProductState::NoAction && replaced != requested) {
+        // The worker never takes the replaced request, so it never enters
+        // that state and would never answer it.
+        auto waiting = mCompletions.find(replaced);
+        if (waiting != mCompletions.end()) {
+            waiting->second.set_value(MethodResult<void>::failure(supersededBy(requested)));
+            mCompletions.erase(waiting);
+        }
+    }
     return completion;
 }
 
 std::optional<ProductInstance::Completion> ProductInstance::handToInstaller(
-    ProductState requested) {
-    std::shared_ptr<product::ProductInstaller> running = installer();
-    if (!running) {
-        LOG_WARNING(product) << "There is no product installer and therefore none of the valid "
-                                "state changes can be made. This call should not be made now.";
-        return std::nullopt;
-    }
-    if (requested != ProductState::PauseInstall && requested != ProductState::ResumeInstall &&
-        requested != ProductState::CancelInstall) {
-        LOG_WARNING(product) << "Illegal state change. Trying to interrupt InstallProduct state "
-                                "with something else than pause, resume or cancel.";
-        return std::nullopt;
-    }
-    Completion completion;
-    {
-        std::lock_guard<std::mutex> guard(mStateLock);
-        InstallerRequest request;
-        request.runsBefore = mInstallerRuns;
-        completion = request.promise.get_future();
-        mInstallerRequests.push_back(std::move(request));
-    }
+    ProductState requested, const std::shared_ptr<product::ProductInstaller>& running) {
+    InstallerRequest request{requested, {}};
+    Completion completion = request.promise.get_future();
+    using Step = product::ProductInstaller::State;
+    Step waiting = Step::Idle;
     switch (requested) {
         case ProductState::PauseInstall:
-            running->pause();
+            waiting = running->pause();
             break;
         case ProductState::ResumeInstall:
-            running->resume();
+            waiting = running->resume();
             break;
         default:
-            // The state stays InstallProduct until the installer has cleaned
-            // up; only then does the instance go idle.
-            mCancelRequested = true;
-            running->cancel();
+            waiting = running->cancel();
             break;
     }
-    mRequestedState = ProductState::InstallProduct;
+    // The installer holds one request: one that it had not taken yet is
+    // answered now, as the one-slot request is.
+    const ProductState replaced = requestOf(waiting);
+    for (auto it = mInstallerRequests.rbegin(); it != mInstallerRequests.rend(); ++it) {
+        if (it->state == replaced) {
+            it->promise.set_value(MethodResult<void>::failure(
+                replaced == requested ? std::string("Failed") : supersededBy(requested)));
+            mInstallerRequests.erase(std::next(it).base());
+            break;
+        }
+    }
+    mInstallerRequests.push_back(std::move(request));
     return completion;
 }
 
-void ProductInstance::completeInstallerRequests(bool all) {
+void ProductInstance::onInstallerTook(product::ProductInstaller::State taken) {
+    const ProductState state = requestOf(taken);
+    if (state == ProductState::NoAction) {
+        return;
+    }
     std::lock_guard<std::mutex> guard(mStateLock);
-    auto taken = mInstallerRequests.begin();
     for (auto it = mInstallerRequests.begin(); it != mInstallerRequests.end(); ++it) {
-        if (all || it->runsBefore < mInstallerRuns) {
+        if (it->state == state) {
+            // A failing step cancels too; only a cancel that was asked for
+            // makes the ended installation rest instead of refreshing.
+            mCancelTaken = mCancelTaken || state == ProductState::CancelInstall;
             it->promise.set_value(MethodResult<void>::success());
-        } else {
-            *taken++ = std::move(*it);
+            mInstallerRequests.erase(it);
+            return;
         }
     }
-    mInstallerRequests.erase(taken, mInstallerRequests.end());
 }
 
-void ProductInstance::completeState(ProductState left, const std::optional<std::string>& error) {
-    std::lock_guard<std::mutex> guard(mStateLock);
-    auto found = mCompletions.find(left);
-    if (found != mCompletions.end()) {
-        found->second.set_value(resultOf(error));
-        mCompletions.erase(found);
+void ProductInstance::endInstallerRequests() {
+    // Called with mStateLock held, once the installation has ended.
+    for (InstallerRequest& request : mInstallerRequests) {
+        request.promise.set_value(
+            MethodResult<void>::failure("The installation had ended before it could take the "
+                                        "request"));
     }
+    mInstallerRequests.clear();
+}
+
+void ProductInstance::publishState(ProductState state) {
+    ModelDataStore<model::ProductInfo>::Accessor info;
+    auto product = info.read().products.find(mProductId);
+    if (product != info.read().products.end() && product->second.state != state) {
+        info.write().products[mProductId].state = state;
+    }
+}
+
+bool ProductInstance::gameRuns() {
+    std::lock_guard<std::mutex> guard(mProcessLock);
+    return mProcess != nullptr;
 }
 
 void ProductInstance::cancelFetches() {
@@ -228,6 +300,8 @@ void ProductInstance::runPass() {
     const ProductState current = mState.load();
     ProductState next = ProductState::Idle;
     std::optional<std::string> error;
+    // The installation of this pass has ended: its installer goes.
+    bool installationEnded = false;
     switch (current) {
         case ProductState::Idle: {
             const auto now = std::chrono::steady_clock::now();
@@ -242,27 +316,25 @@ void ProductInstance::runPass() {
                 error = "UpdatingInfo error";
             }
             break;
-        case ProductState::InstallProduct: {
-            const InstallResult result = install();
+        case ProductState::InstallProduct:
+        case ProductState::RepairProduct: {
+            const InstallResult result =
+                current == ProductState::InstallProduct ? install() : repair();
             switch (result.outcome) {
                 case InstallOutcome::Finished:
-                    setInstaller(nullptr);
-                    next = ProductState::UpdateProductInfo;
-                    if (mCancelRequested.exchange(false)) {
-                        // The cancel left InstallProduct requested to keep the
-                        // installer running until it had cleaned up; taken now,
-                        // that request would start the installation again.
-                        ProductState leftOver = ProductState::InstallProduct;
-                        mRequestedState.compare_exchange_strong(leftOver, ProductState::NoAction);
-                        next = ProductState::Idle;
-                    }
+                    installationEnded = true;
+                    // A cancelled installation rests; a finished one refreshes.
+                    next = mCancelTaken ? ProductState::Idle : ProductState::UpdateProductInfo;
                     removeGameInstance(mProductId);
-                    completeInstallerRequests(true);
                     break;
                 case InstallOutcome::NotFinished:
-                    next = ProductState::InstallProduct;
+                    next = current;
                     break;
                 case InstallOutcome::Failed:
+                    installationEnded = true;
+                    next = ProductState::Idle;
+                    break;
+                case InstallOutcome::Refused:
                     next = ProductState::Idle;
                     break;
             }
@@ -284,17 +356,14 @@ void ProductInstance::runPass() {
                                                            model::GameInstanceState::Running);
             }
             break;
-        case ProductState::RepairProduct: {
-            const InstallResult result = repair();
-            if (result.outcome == InstallOutcome::Finished) {
-                setInstaller(nullptr);
-                next = ProductState::UpdateProductInfo;
-                removeGameInstance(mProductId);
-            }
-            error = result.error;
-            break;
-        }
         case ProductState::RemoveProduct:
+            if (gameRuns()) {
+                // The folder is the running game's: it stays, and so does the
+                // game's instance.
+                LOG_WARNING(product) << "Not removing " << mProductId << " while it runs";
+                error = kCloseTheGameFirst;
+                break;
+            }
             if (!remove(false)) {
                 error = "RemoveProduct error";
             }
@@ -303,19 +372,34 @@ void ProductInstance::runPass() {
             break;
     }
 
-    ProductState pending = mRequestedState.load();
-    if (pending != ProductState::NoAction &&
-        mRequestedState.compare_exchange_strong(pending, ProductState::NoAction)) {
-        next = pending;
+    {
+        std::lock_guard<std::mutex> guard(mStateLock);
+        if (installationEnded) {
+            // Together with the state change, so that a pause or cancel either
+            // reaches the installer before this or sees that it has gone.
+            setInstaller(nullptr);
+            mCancelTaken = false;
+            endInstallerRequests();
+        }
+        // An installation that goes on keeps a request that slipped in before
+        // it started for when it ends.
+        if (!(installs(current) && next == current)) {
+            const ProductState pending = mRequestedState.exchange(ProductState::NoAction);
+            if (pending != ProductState::NoAction) {
+                next = pending;
+            }
+        }
+        if (next != current) {
+            auto found = mCompletions.find(current);
+            if (found != mCompletions.end()) {
+                found->second.set_value(resultOf(error));
+                mCompletions.erase(found);
+            }
+            mState = next;
+        }
     }
     if (next != current) {
-        std::lock_guard<std::mutex> guard(mStateLock);
-        auto found = mCompletions.find(current);
-        if (found != mCompletions.end()) {
-            found->second.set_value(resultOf(error));
-            mCompletions.erase(found);
-        }
-        mState = next;
+        publishState(next);
     }
     std::this_thread::sleep_for(kPassPause);
 }

@@ -9,10 +9,11 @@
 // L/P/P/P.exe, staged downloads under (L or the cache folder)/cache/P.part.
 //
 // Threads: processState() and every operation of the states run on the
-// manager's worker only; changeState(), installer(), setInstaller() and the
-// name and path operations may be called from any thread; the fetch's
-// completion callback runs on the fetch's task thread, the game's output and
-// exit callbacks on the process's threads. Held through shared pointers
+// manager's worker only, and so does the installer's report of a request it
+// took; changeState(), installer(), setInstaller() and the name and path
+// operations may be called from any thread; the fetch's completion callback
+// runs on the fetch's task thread, the game's output and exit callbacks on
+// the process's threads. Held through shared pointers
 // (create()); the filesystem and the net queue belong to the owner, the
 // instance owns its fetcher, installer and processes.
 
@@ -61,6 +62,8 @@ void publishDefaultLibraryFolder(const vantor::filesystem::path& productsDir);
 class ProductInstance : public std::enable_shared_from_this<ProductInstance> {
 public:
     using Completion = std::future<MethodResult<void>>;
+    // The answer to a removal or repair while the product's game runs.
+    static constexpr const char* kCloseTheGameFirst = "close the game first";
 
     static std::shared_ptr<ProductInstance> create(vantor::filesystem::base_filesystem* filesystem,
                                                    const vantor::filesystem::path& workDirectory,
@@ -75,8 +78,11 @@ public:
 
     // Any thread. Nothing when the request is refused; otherwise a handle that
     // becomes ready when the instance leaves the requested state, with that
-    // pass's error text. Pause, resume and cancel of a running installation
-    // complete once the installer has taken them.
+    // pass's error text. A request that a later one replaces before the worker
+    // took it is answered at once with "superseded by " and the later state.
+    // Pause, resume and cancel of a running installation or repair go to its
+    // installer and complete once the installer has taken them (or when the
+    // installation ends without taking them, with an error).
     std::optional<Completion> changeState(model::ProductState requested);
 
     // The manager's worker: passes until the instance is idle again, or until
@@ -114,15 +120,16 @@ public:
     static std::string platform() { return "windows-x64"; }
 
 private:
-    enum class InstallOutcome { Finished, NotFinished, Failed };
+    // Refused: nothing was done (a repair of a product that is not installed).
+    enum class InstallOutcome { Finished, NotFinished, Failed, Refused };
     struct InstallResult {
         InstallOutcome outcome = InstallOutcome::Finished;
         std::optional<std::string> error;
     };
-    // A pause, resume or cancel handed to the installer, completed after the
-    // first installer run that started after it was handed over.
+    // A pause, resume or cancel handed to the installer, completed when the
+    // installer's step loop takes it.
     struct InstallerRequest {
-        std::uint64_t runsBefore = 0;
+        model::ProductState state;
         std::promise<MethodResult<void>> promise;
     };
 
@@ -136,13 +143,16 @@ private:
     void runPass();
     bool updateInfo();
     void updatePendingUpdate(const ReleaseMap& releases);
-    std::optional<Completion> handToInstaller(model::ProductState requested);
-    void completeInstallerRequests(bool all);
-    void completeState(model::ProductState left, const std::optional<std::string>& error);
+    std::optional<Completion> handToInstaller(
+        model::ProductState requested, const std::shared_ptr<product::ProductInstaller>& running);
+    void onInstallerTook(product::ProductInstaller::State taken);
+    void endInstallerRequests();
+    void publishState(model::ProductState state);
+    bool gameRuns();
 
     // The states' operations (worker only).
     InstallResult install();
-    InstallResult runInstaller(const std::shared_ptr<product::ProductInstaller>& installer);
+    InstallResult continueInstaller(const std::shared_ptr<product::ProductInstaller>& installer);
     InstallResult repair();
     bool remove(bool removeSaveData);
     std::optional<std::string> refusedRemoval(const vantor::filesystem::path& directory);
@@ -164,12 +174,15 @@ private:
     std::atomic<model::ProductState> mRequestedState{model::ProductState::NoAction};
     std::chrono::steady_clock::time_point mNextInfoUpdate;
     std::atomic<bool> mStopping{false};
-    // A cancel handed to the installer: the finished installation then ends idle.
-    std::atomic<bool> mCancelRequested{false};
+    // The installer took a cancel: the ended installation then goes idle.
+    // Worker only.
+    bool mCancelTaken = false;
+    // Guards mCompletions, mInstallerRequests, the worker's writes of mState
+    // and the slot's exchanges. Taken before mInstallerLock when both are held.
     std::mutex mStateLock;
     std::map<model::ProductState, std::promise<MethodResult<void>>> mCompletions;
+    // Handed to the installer and not taken yet, oldest first.
     std::vector<InstallerRequest> mInstallerRequests;
-    std::uint64_t mInstallerRuns = 0;
     std::mutex mInstallerLock;
     std::shared_ptr<product::ProductInstaller> mInstaller;
     std::unique_ptr<ManifestFetcher> mFetch;

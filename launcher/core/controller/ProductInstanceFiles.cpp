@@ -117,7 +117,7 @@ bool ProductInstance::hasInstallationFiles() {
 
 ProductInstance::InstallResult ProductInstance::install() {
     if (std::shared_ptr<product::ProductInstaller> paused = installer()) {
-        return runInstaller(paused);
+        return continueInstaller(paused);
     }
     const auto notFound = [this]() -> InstallResult {
         LOG_BREADCRUMB(Error, product)
@@ -151,20 +151,20 @@ ProductInstance::InstallResult ProductInstance::install() {
     auto created = std::make_shared<product::ProductInstaller>(
         intent, mProductId, mProductId, selected.release, version, mFetch->channel, mFilesystem,
         productDirectory(), stagingDirectory(), std::move(queue));
+    // The installer lives in this instance and calls back only inside run().
+    created->setRequestObserver(
+        [this](product::ProductInstaller::State taken) { onInstallerTook(taken); });
     setInstaller(created);
-    return runInstaller(created);
+    return continueInstaller(created);
 }
 
-ProductInstance::InstallResult ProductInstance::runInstaller(
+ProductInstance::InstallResult ProductInstance::continueInstaller(
     const std::shared_ptr<product::ProductInstaller>& running) {
-    {
-        std::lock_guard<std::mutex> guard(mStateLock);
-        ++mInstallerRuns;
+    if (running->restsAtPause()) {
+        // Paused and nothing asked since: the pass leaves the models alone.
+        return {InstallOutcome::NotFinished, std::nullopt};
     }
-    const bool finished = running->run();
-    // Every pause, resume or cancel handed over before this run has been taken.
-    completeInstallerRequests(false);
-    if (!finished) {
+    if (!running->run()) {
         return {InstallOutcome::NotFinished, std::nullopt};
     }
     InstallResult result;
@@ -175,9 +175,18 @@ ProductInstance::InstallResult ProductInstance::runInstaller(
 }
 
 ProductInstance::InstallResult ProductInstance::repair() {
+    if (std::shared_ptr<product::ProductInstaller> paused = installer()) {
+        // A repair that was paused goes on; its files are checked already.
+        return continueInstaller(paused);
+    }
+    if (gameRuns()) {
+        // Files would be replaced under the running game.
+        LOG_WARNING(product) << "Not repairing " << mProductId << " while it runs";
+        return {InstallOutcome::Refused, kCloseTheGameFirst};
+    }
     // An interrupted placement is what a repair is for.
     if (!hasInstallationFiles()) {
-        return {InstallOutcome::NotFinished, std::nullopt};
+        return {InstallOutcome::Refused, std::nullopt};
     }
     std::error_code ec;
     const path list = sha1FilePath();

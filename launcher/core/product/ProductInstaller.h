@@ -11,16 +11,18 @@
 // is between two releases: it goes only once D/.version names the new one,
 // so an interrupted placement never counts as an installation.
 //
-// Threads: run() and every step run on the owner's thread (the product
-// manager's worker); pause(), resume() and cancel() may be called from any
-// thread. The installer owns its plan; the filesystem and the net queue are
-// the owner's and outlive it.
+// Threads: run(), restsAtPause() and every step run on the owner's thread
+// (the product manager's worker), and so does the observer of taken requests;
+// pause(), resume() and cancel() may be called from any thread. The installer
+// owns its plan; the filesystem and the net queue are the owner's and outlive
+// it.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,9 +83,17 @@ public:
     // True when the installation is over (finished, cancelled or failed);
     // false when it stopped at a pause or took a resume: call run() again.
     bool run();
-    void pause();
-    void resume();
-    void cancel();
+    // Each returns the request that was still waiting to be taken when this
+    // one arrived (Pause, Resume or Cancel; the same value when it was asked
+    // for already), or another step value when none was waiting.
+    State pause();
+    State resume();
+    State cancel();
+    // Told on run()'s thread of every request the step loop takes, as it takes it.
+    void setRequestObserver(std::function<void(State taken)> observer);
+    // Stopped at a pause with nothing asked of it since: running it again
+    // would only rewrite the paused states.
+    bool restsAtPause() const;
 
     // The Prepare step: makes the plan. Empty on success.
     std::optional<model::LaunchError> prepareWork();
@@ -112,7 +122,7 @@ private:
     void finalize();
     void removeStagingDirectory();
     void requestCancelFromStep();
-    bool request(State requested, bool keepRunning);
+    State request(State requested, bool keepRunning);
 
     // File operations; each adds its weight to the counter on success.
     std::optional<model::LaunchError> copyFile(const FileOperation& op, Counter& counter);
@@ -159,6 +169,7 @@ private:
     std::uint64_t mDownloadedBytes = 0;
     std::uint64_t mTotalDownloadBytes = 0;
     std::optional<model::LaunchError> mFailure;
+    std::function<void(State)> mRequestObserver;
 };
 
 }  // namespace product

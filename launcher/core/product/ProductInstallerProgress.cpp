@@ -45,14 +45,6 @@ model::GameInstance* findOwnInstance(Batch& batch, const std::optional<std::uint
     return instance;
 }
 
-void moveToCompleted(DownloadQueue& queue, const std::string& id) {
-    const auto found = std::find(queue.current.begin(), queue.current.end(), id);
-    if (found != queue.current.end()) {
-        queue.current.erase(found);
-        queue.completed.push_back(id);
-    }
-}
-
 // The step's download and instance states; the steps that have none show nothing.
 std::optional<std::pair<DownloadState, GameInstanceState>> stepStates(
     ProductInstaller::State step) {
@@ -88,7 +80,9 @@ std::uint32_t ProductInstaller::ensureDownloadEntry(const std::string& productId
         const std::string id = "download-" + productId;
         instance->downloadId = id;
         DownloadQueue& queue = batch.write<DownloadQueue>();
-        queue.current.push_back(id);
+        // A download of an earlier installation of the product has the same
+        // id: listed once, as running again.
+        model::download_queue::markCurrent(queue, id);
         model::Download& entry = queue.pool[id];
         entry = model::Download{};
         entry.id = id;
@@ -140,7 +134,7 @@ void ProductInstaller::updateModel(std::uint32_t instanceId, DownloadState downl
         model::download_queue::updateProgress(queue, instance, downloadState, progress,
                                               currentBytes, totalBytes);
         if (retires(downloadState)) {
-            moveToCompleted(queue, *instance->downloadId);
+            model::download_queue::markCompleted(queue, *instance->downloadId);
             retired = true;
         }
     }
@@ -166,7 +160,7 @@ void ProductInstaller::setStates(GameInstanceState instanceState, DownloadState 
     DownloadQueue& queue = batch.write<DownloadQueue>();
     queue.pool[*instance->downloadId].state = downloadState;
     if (retires(downloadState)) {
-        moveToCompleted(queue, *instance->downloadId);
+        model::download_queue::markCompleted(queue, *instance->downloadId);
         instance->downloadId.reset();
     }
 }
@@ -187,11 +181,7 @@ void ProductInstaller::handleError(const LaunchError& error) {
     }
     DownloadQueue& queue = batch.write<DownloadQueue>();
     queue.pool[*instance->downloadId].state = DownloadState::Errored;
-    const auto found = std::find(queue.current.begin(), queue.current.end(), *instance->downloadId);
-    if (found != queue.current.end()) {
-        queue.current.erase(found);
-    }
-    queue.completed.push_back(*instance->downloadId);
+    model::download_queue::markCompleted(queue, *instance->downloadId);
 }
 
 bool ProductInstaller::progressDue(bool force) {

@@ -27,28 +27,37 @@ constexpr auto kCacheSaveInterval = std::chrono::seconds(1);
 
 }  // namespace
 
-bool ProductInstaller::request(State requested, bool keepRunning) {
+ProductInstaller::State ProductInstaller::request(State requested, bool keepRunning) {
     State seen = mRequestedState.load();
-    if (seen == requested) {
-        return false;
-    }
-    if (!mRequestedState.compare_exchange_strong(seen, requested)) {
-        return false;
-    }
+    // A swap lost to the loop taking a request is tried again: dropping this
+    // one would leave its caller believing it was made.
+    do {
+        if (seen == requested) {
+            return seen;
+        }
+    } while (!mRequestedState.compare_exchange_weak(seen, requested));
     mKeepRunning = keepRunning;
-    return true;
+    return seen;
 }
 
-void ProductInstaller::pause() {
-    request(State::Pause, false);
+ProductInstaller::State ProductInstaller::pause() {
+    return request(State::Pause, false);
 }
 
-void ProductInstaller::resume() {
-    request(State::Resume, true);
+ProductInstaller::State ProductInstaller::resume() {
+    return request(State::Resume, true);
 }
 
-void ProductInstaller::cancel() {
-    request(State::Cancel, false);
+ProductInstaller::State ProductInstaller::cancel() {
+    return request(State::Cancel, false);
+}
+
+void ProductInstaller::setRequestObserver(std::function<void(State taken)> observer) {
+    mRequestObserver = std::move(observer);
+}
+
+bool ProductInstaller::restsAtPause() const {
+    return mState == State::Pause && mRequestedState.load() == State::Idle;
 }
 
 bool ProductInstaller::run() {
@@ -62,6 +71,9 @@ bool ProductInstaller::run() {
         if (requested != State::Idle &&
             mRequestedState.compare_exchange_strong(requested, State::Idle)) {
             mState = requested;
+            if (mRequestObserver) {
+                mRequestObserver(requested);
+            }
         }
         std::optional<LaunchError> error;
         bool goOn = true;
@@ -167,12 +179,17 @@ std::optional<LaunchError> ProductInstaller::performDownloads() {
         wakeup->wait_for(lock, kDownloadWait);
         reportDownloadProgress(mDownloadedBytes + inFlight, mTotalDownloadBytes, false);
     }
-    // Stopping: the unfinished downloads go back to the queue for a later run.
-    for (auto& slot : slots) {
-        if (slot && !slot->isFinished()) {
-            LOG_DEBUG(product) << "Aborting download of " << slot->download().url;
-            slot->cancel();
-            mPlannedDownloads.push_back(slot->download());
+    // Stopping: the unfinished downloads are cancelled. Once every job has
+    // ended, each one that did not end complete goes back to the queue for a
+    // later run, a failed one too: a job that failed after the last pass
+    // looked at it would otherwise be dropped, and the Install step would find
+    // its staged file short.
+    std::array<bool, kDownloadSlots> cancelled{};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i] && !slots[i]->isFinished()) {
+            LOG_DEBUG(product) << "Aborting download of " << slots[i]->download().url;
+            slots[i]->cancel();
+            cancelled[i] = true;
         }
     }
     std::unique_lock<std::mutex> lock(mutex);
@@ -180,6 +197,23 @@ std::optional<LaunchError> ProductInstaller::performDownloads() {
         while (slot && !slot->isFinished()) {
             wakeup->wait_for(lock, kDownloadWait);
         }
+    }
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i]) {
+            continue;
+        }
+        const std::optional<LaunchError> failed = slots[i]->error();
+        if (!failed && !cancelled[i]) {
+            mDownloadedBytes += static_cast<std::uint64_t>(slots[i]->currentBytes());
+            continue;
+        }
+        if (failed && !stopError) {
+            LOG_WARNING(product) << "Download of " << slots[i]->download().url
+                                 << " failed while the downloads stopped; it is fetched again "
+                                    "when the installation goes on: "
+                                 << failed->toString();
+        }
+        mPlannedDownloads.push_back(slots[i]->download());
     }
     return stopError;
 }

@@ -48,6 +48,11 @@ TEST_F(PageTest, TheSecondGameIsSignedInInstalledPausedResumedAndPlayed) {
         },
         "the download's progress"))
         << progress;
+    // The bar is the whole installation's progress, the bytes the download's.
+    EXPECT_THAT(text("#quellmar-progress-quellmar .progress-label"),
+                ::testing::StartsWith("Downloading: overall "));
+    EXPECT_THAT(text("#quellmar-downloaded-quellmar"),
+                ::testing::MatchesRegex("Downloaded .* of 2\\.0 MB"));
     snapshot("quellmar-installing");
 
     click("#quellmar-pause-quellmar");
@@ -67,8 +72,19 @@ TEST_F(PageTest, TheSecondGameIsSignedInInstalledPausedResumedAndPlayed) {
     EXPECT_EQ(evaluate("document.querySelectorAll('#quellmar-products .error-text').length"), "0");
     snapshot("quellmar-installed");
 
+    // An update too small for a tenth of a megabyte is not shown as "0 MB".
+    evaluate(
+        "(function(){var p=window.appData.productInfo.products.quellmar;"
+        "p.pendingUpdate={changeInBytes:20000,changeInMB:0,isRepair:false};"
+        "window.dispatchEvent(new Event('coreEvent.productInfo'));return 'ok';})()");
+    EXPECT_EQ(text("#quellmar-pending-quellmar"), "An update of less than 0.1 MB is waiting.");
+    snapshot("quellmar-small-update");
+
     click("#quellmar-play-quellmar");
     ASSERT_TRUE(waitForValue("!!document.querySelector('[data-instance-state=Running]')", "true"));
+    // The running game's files are offered for neither repair nor removal.
+    EXPECT_EQ(evaluate("document.querySelector('#quellmar-repair-quellmar').disabled"), "true");
+    EXPECT_EQ(evaluate("document.querySelector('#quellmar-remove-quellmar').disabled"), "true");
     snapshot("quellmar-playing");
     // The game ends by itself after a few seconds.
     ASSERT_TRUE(waitForValue("!!document.querySelector('[data-instance-state=Running]')", "false"));

@@ -64,6 +64,20 @@
 
   // ---- products ----------------------------------------------------------
 
+  // "3.2 MB" for a size in bytes; a size that would show as 0.0 says so.
+  function megabytes(bytes) {
+    var size = Math.abs(Number(bytes) || 0) / 1048576;
+    return size < 0.05 ? 'less than 0.1 MB' : size.toFixed(1) + ' MB';
+  }
+
+  function pendingText(product) {
+    var pending = product.pendingUpdate;
+    var kind = pending.isRepair ? 'A repair' : product.isInstalled ? 'An update' : 'A download';
+    var bytes = pending.changeInBytes !== undefined ? Number(pending.changeInBytes)
+                                                    : Number(pending.changeInMB) * 1048576;
+    return kind + (bytes < 0 ? ' that frees ' : ' of ') + megabytes(bytes) + ' is waiting.';
+  }
+
   function instanceOf(productId) {
     var found;
     (Vantor.model('gameInstances').instances || []).forEach(function (instance) {
@@ -97,10 +111,14 @@
         rows.push(el('p', {'class': 'hint', text: 'Offered for ' + product.platformSupport.join(', ')}));
       }
       if (download && ['Preparing', 'Downloading', 'Paused', 'Finalizing'].indexOf(download.state) >= 0) {
-        rows.push(el('div', {id: 'quellmar-progress-' + id, 'data-download-state': download.state}, [
-          Vantor.progressBar(download.progress, Vantor.stateName(download.state) + ' ' +
-              Vantor.formatBytes(download.currentBytes) + ' of ' + Vantor.formatBytes(download.totalBytes))
-        ]));
+        // The bar is the whole operation's progress; the bytes are the download's alone.
+        var figures = [Vantor.progressBar(download.progress, Vantor.stateName(download.state) + ': overall')];
+        if (Number(download.totalBytes) > 0) {
+          figures.push(el('p', {'class': 'hint', id: 'quellmar-downloaded-' + id,
+                                text: 'Downloaded ' + Vantor.formatBytes(download.currentBytes) + ' of ' +
+                                      Vantor.formatBytes(download.totalBytes)}));
+        }
+        rows.push(el('div', {id: 'quellmar-progress-' + id, 'data-download-state': download.state}, figures));
       }
       if (download && download.error) {
         rows.push(el('p', {'class': 'error-text', text: Vantor.translate(download.error)}));
@@ -116,9 +134,7 @@
       }
       if (product.pendingUpdate) {
         rows.push(el('p', {'class': 'notice notice-info', id: 'quellmar-pending-' + id,
-                           text: (product.pendingUpdate.isRepair ? 'A repair' :
-                                  product.isInstalled ? 'An update' : 'A download') + ' of ' +
-                                 product.pendingUpdate.changeInMB + ' MB is waiting.'}));
+                           text: pendingText(product)}));
       }
       var actions = [];
       var downloading = download && ['Preparing', 'Downloading', 'Finalizing'].indexOf(download.state) >= 0;
@@ -149,19 +165,21 @@
               act(Vantor.call('installProduct', id));
             }, {'class': 'primary'}));
           }
+          // A running game's files are neither repaired nor removed.
+          var running = !!instance && instance.state === 'Running';
           actions.push(button('quellmar-play-' + id, 'Play', function () {
             act(Vantor.call('launchProduct', id));
-          }, {'class': 'primary', disabled: instance && instance.state === 'Running'}));
+          }, {'class': 'primary', disabled: running}));
           actions.push(button('quellmar-repair-' + id, 'Repair', function () {
             act(Vantor.call('repairProduct', id));
-          }));
+          }, {disabled: running}));
           actions.push(button('quellmar-check-' + id, 'Check for updates', function () {
             act(Vantor.call('updateProductInfo', id));
           }));
           var saves = el('input', {type: 'checkbox', id: 'quellmar-remove-saves-' + id});
           actions.push(button('quellmar-remove-' + id, 'Remove', function () {
             act(Vantor.call('removeProduct', id, saves.checked));
-          }));
+          }, {disabled: running}));
           actions.push(el('label', {'class': 'check'}, [saves, el('span', {text: 'also saved games'})]));
         }
       }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace model::game_instances {
 
@@ -101,6 +102,30 @@ void updateProgress(DownloadQueue& record, const GameInstance* instance, Downloa
     download.currentBytes = std::to_string(currentBytes);
     download.totalBytes = std::to_string(totalBytes);
     download.gameInstanceId = instance->id;
+}
+
+namespace {
+
+void removeFrom(std::vector<std::string>& list, const std::string& id) {
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+
+}  // namespace
+
+void markCurrent(DownloadQueue& record, const std::string& downloadId) {
+    removeFrom(record.completed, downloadId);
+    if (std::find(record.current.begin(), record.current.end(), downloadId) ==
+        record.current.end()) {
+        record.current.push_back(downloadId);
+    }
+}
+
+void markCompleted(DownloadQueue& record, const std::string& downloadId) {
+    removeFrom(record.current, downloadId);
+    if (std::find(record.completed.begin(), record.completed.end(), downloadId) ==
+        record.completed.end()) {
+        record.completed.push_back(downloadId);
+    }
 }
 
 }  // namespace model::download_queue

@@ -39,5 +39,9 @@ std::optional<std::uint32_t> gameInstanceIdOf(const DownloadQueue& record,
 // when absent; nothing for no instance or one without a download.
 void updateProgress(DownloadQueue& record, const GameInstance* instance, DownloadState state,
                     double progress, std::uint64_t currentBytes, std::uint64_t totalBytes);
+// Lists the download as running: in current once, not in completed.
+void markCurrent(DownloadQueue& record, const std::string& downloadId);
+// Lists the download as ended: out of current, in completed once.
+void markCompleted(DownloadQueue& record, const std::string& downloadId);
 
 }  // namespace model::download_queue

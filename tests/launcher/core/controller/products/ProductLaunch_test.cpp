@@ -91,6 +91,28 @@ TEST_F(ProductLaunchTest, ALaunchThatCannotStartLeavesNoProcessBehind) {
     EXPECT_TRUE(eventually([&] { return !gameInstance(); }));
 }
 
+TEST_F(ProductLaunchTest, WhileTheGameRunsItIsNeitherRemovedNorRepaired) {
+    install();
+    script("out:playing\nhold:go\nexit:0\n");
+    EXPECT_EQ(run(ProductState::LaunchProduct), std::nullopt);
+    ASSERT_TRUE(gameStateIs(GameInstanceState::Running));
+    folder_.write(gameDir() + "data/world.txt", "damaged");
+    for (ProductState refused : {ProductState::RemoveProduct, ProductState::RepairProduct}) {
+        SCOPED_TRACE(reflection::enumToString(refused));
+        EXPECT_EQ(run(refused), "close the game first");
+        EXPECT_TRUE(std::filesystem::exists(folder_ / (gameDir() + "quellmar.exe")));
+        EXPECT_EQ(read(gameDir() + "data/world.txt"), "damaged") << "nothing was repaired";
+        ASSERT_TRUE(gameInstance());
+        EXPECT_EQ(gameInstance()->state, GameInstanceState::Running);
+    }
+    folder_.write(gameDir() + "go", "");
+    EXPECT_TRUE(eventually([&] { return !gameInstance(); }));
+    EXPECT_EQ(run(ProductState::RepairProduct), std::nullopt);
+    EXPECT_EQ(read(gameDir() + "data/world.txt"), "a world");
+    EXPECT_EQ(run(ProductState::RemoveProduct), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / productDir()));
+}
+
 TEST_F(ProductLaunchTest, AProductThatIsNotInstalledIsNotLaunched) {
     startManager();
     EXPECT_EQ(run(ProductState::LaunchProduct), error_codes::NO_SUCH_APPLICATION);

@@ -48,8 +48,8 @@ protected:
             controller::tarvelund_quellmar::ProductSources{service_.httpUrl("/v1/products")});
     }
 
-    // Publishes a release as the product's only one.
-    void publish(const std::string& version, const std::map<std::string, FileSpec>& files) {
+    // Publishes a release as the product's only one; the product manifest's text.
+    std::string publish(const std::string& version, const std::map<std::string, FileSpec>& files) {
         const std::string text = releaseText(files);
         const std::string route = "/manifests/" + version + ".json";
         service_.serveBytes(route, text, "application/json");
@@ -61,8 +61,9 @@ protected:
         entry["version"]["name"] = version;
         Json::Value product;
         product["quellmar-beta"].append(entry);
-        service_.serveBytes(productRoute(), Json::writeString(Json::StreamWriterBuilder(), product),
-                            "application/json");
+        const std::string productText = Json::writeString(Json::StreamWriterBuilder(), product);
+        service_.serveBytes(productRoute(), productText, "application/json");
+        return productText;
     }
 
     std::string productRoute() const {

@@ -1,6 +1,7 @@
 // The product manager's publishing and stop, and how an instance takes,
 // replaces and completes requests.
 
+#include "common/src/utils/tables/ErrorCodes.h"
 #include "tests/launcher/core/controller/products/ProductManagerFixture.h"
 
 namespace {
@@ -64,15 +65,98 @@ TEST_F(ProductStateMachineTest, RequestsWaitForThePassInProgressAndALaterOneRepl
     ASSERT_TRUE(gate->waitForInFlight(1));
     auto first = request(ProductState::RemoveProduct);
     auto second = request(ProductState::RemoveProduct);
-    auto idlePause = request(ProductState::PauseInstall);
-    ASSERT_TRUE(first && second && idlePause);
+    ASSERT_TRUE(first && second);
     EXPECT_EQ(finish(*first), "Failed") << "the second request replaced the first";
     EXPECT_EQ(second->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    auto idlePause = request(ProductState::PauseInstall);
+    ASSERT_TRUE(idlePause);
+    // Replaced by another state: answered at once, not left for a state the
+    // instance never enters.
+    EXPECT_EQ(second->wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    EXPECT_EQ(finish(*second), "superseded by PauseInstall");
+    auto launch = request(ProductState::LaunchProduct);
+    auto neverTaken = request(ProductState::NoAction);
+    ASSERT_TRUE(launch && neverTaken);
+    EXPECT_EQ(finish(*idlePause), "superseded by LaunchProduct");
     gate->open();
-    // The last request written wins the slot: the pause passes through and ends idle.
-    EXPECT_EQ(finish(*idlePause), std::nullopt);
-    EXPECT_EQ(second->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    // A request for nothing leaves the slot alone: the launch still runs.
+    EXPECT_EQ(finish(*launch), error_codes::NO_SUCH_APPLICATION);
+    EXPECT_EQ(neverTaken->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     EXPECT_EQ(run(ProductState::RemoveProduct), std::nullopt);
+}
+
+TEST_F(ProductStateMachineTest, TheProductRecordShowsWhatTheInstanceDoes) {
+    publish("1.0", someRelease());
+    std::mutex lock;
+    std::vector<ProductState> seen;
+    const auto record = [&](const model::ProductInfo& info) {
+        const auto found = info.products.find(product_test::kProductId);
+        if (found == info.products.end()) {
+            return;
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        if (seen.empty() || seen.back() != found->second.state) {
+            seen.push_back(found->second.state);
+        }
+    };
+    Subscription subscription = ModelDataStore<model::ProductInfo>::instance().subscribe(record);
+    const auto taken = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::exchange(seen, {});
+    };
+    startManager();
+    // Published idle, then the first refresh and the one that the first idle
+    // pass starts at once.
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return seen == std::vector<ProductState>{
+                           ProductState::Idle, ProductState::UpdateProductInfo, ProductState::Idle,
+                           ProductState::UpdateProductInfo, ProductState::Idle};
+    })) << testing::PrintToString(taken());
+    taken();
+    for (ProductState step :
+         {ProductState::InstallProduct, ProductState::RepairProduct, ProductState::RemoveProduct}) {
+        SCOPED_TRACE(reflection::enumToString(step));
+        EXPECT_EQ(run(step), std::nullopt);
+        EXPECT_TRUE(eventually([&] { return product().state == ProductState::Idle; }));
+        EXPECT_EQ(taken(), (std::vector<ProductState>{step, ProductState::UpdateProductInfo,
+                                                      ProductState::Idle}));
+    }
+}
+
+TEST_F(ProductStateMachineTest, APauseOrCancelThatLandsAsTheInstallationEndsStartsNothingAgain) {
+    publish("1.0", someRelease());
+    startManager();
+    for (ProductState late : {ProductState::PauseInstall, ProductState::CancelInstall}) {
+        SCOPED_TRACE(reflection::enumToString(late));
+        ASSERT_TRUE(restsIdle());
+        std::optional<ProductInstance::Completion> answer;
+        std::vector<ProductState> states;
+        // The finished installation's game instance goes on the worker, after
+        // the installer's last step and before the instance leaves
+        // InstallProduct: the request comes in right there.
+        Subscription removed = ModelDataStore<model::GameInstances>::instance().subscribe(
+            [&](const model::GameInstances& instances) {
+                if (instances.instances.empty() && !answer) {
+                    answer = request(late);
+                }
+            });
+        Subscription record = ModelDataStore<model::ProductInfo>::instance().subscribe(
+            [&](const model::ProductInfo& info) {
+                states.push_back(info.products.at(product_test::kProductId).state);
+            });
+        auto installing = request(ProductState::InstallProduct);
+        ASSERT_TRUE(installing);
+        EXPECT_EQ(finish(*installing), std::nullopt);
+        ASSERT_TRUE(answer) << "the request was refused";
+        EXPECT_EQ(finish(*answer), "The installation had ended before it could take the request");
+        EXPECT_TRUE(restsIdle());
+        EXPECT_EQ(run(ProductState::UpdateProductInfo), std::nullopt);
+        removed = Subscription();
+        record = Subscription();
+        EXPECT_EQ(std::count(states.begin(), states.end(), ProductState::InstallProduct), 1)
+            << testing::PrintToString(states);
+    }
 }
 
 TEST_F(ProductStateMachineTest, ANeverTakenRequestIsAbandonedWhenTheInstanceGoes) {
