@@ -77,12 +77,24 @@ TEST(LogMessage, StatementsOfEveryKindReachTheLog) {
     EXPECT_TRUE(lines[3].ends_with(")] plain"));
 }
 
-TEST(LogMessage, DebugLinesAreNeverWritten) {
+struct Counted {
+    int* formatted;
+};
+std::ostream& operator<<(std::ostream& out, const Counted& value) {
+    ++*value.formatted;
+    return out << "counted";
+}
+
+TEST(LogMessage, DebugLinesAreNeverWrittenNorFormatted) {
     CapturedLines log;
-    LOG_DEBUG(test) << "nothing" << 3;
-    LOG_PLAIN(Debug) << "nothing";
-    LOG_SENSITIVE(Debug) << "nothing";
+    int formatted = 0;
+    LOG_DEBUG(test) << "nothing" << 3 << Counted{&formatted};
+    LOG_PLAIN(Debug) << "nothing" << Counted{&formatted};
+    LOG_SENSITIVE(Debug) << "nothing" << Counted{&formatted};
     EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(formatted, 0);
+    LOG_INFO(test) << Counted{&formatted};
+    EXPECT_EQ(formatted, 1);
 }
 
 TEST(LogMessage, ValueThatFailsToFormatDropsTheLine) {
