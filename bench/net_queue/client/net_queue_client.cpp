@@ -49,8 +49,10 @@ int runClient(const std::string& list, const std::string& caBundle) {
         requests.push_back(request);
         queue.enqueue(request);
     }
-    for (auto& future : done) {
-        future.wait();
+    // From the last queued on: the queue runs them in order, so the caller
+    // wakes about once rather than for every finished download.
+    for (auto future = done.rbegin(); future != done.rend(); ++future) {
+        future->wait();
     }
     for (const auto& request : requests) {
         if (request->result.state != NetRequest::State::Succeeded) {
