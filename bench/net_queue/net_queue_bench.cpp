@@ -1,14 +1,21 @@
 // Downloads the same files through the net queue and through
 // `curl --parallel --parallel-max 6`, each side a process of its own started
 // and timed the same way (net_queue_client is the queue's side), and prints
-// the median of the per-round ratios. The servers
-// are the loopback service and, when it is installed, nginx. Both sides write
-// every file to disk and the files are compared with what was served, unless
+// the medians of the per-round ratios of wall-clock time and of CPU time (user
+// and system, of the process and its threads, from wait4). The servers are the
+// loopback service and, when it is installed, nginx. Both sides write every
+// file to disk and the files are compared with what was served, unless
 // --discard drops the bodies on both sides, which leaves the disk out.
+// Without --files, --mib or --kib it runs two cases: large files (64 of 4 MiB)
+// and small ones (2,000 of 20 KiB).
 //
-//   net_queue_bench [--files N] [--mib M] [--rounds R] [--https] [--discard]
-//                   [--no-nginx]
-//   net_queue_bench --serve FOLDER [--files N] [--mib M]
+//   net_queue_bench [--files N] [--mib M | --kib K] [--rounds R] [--https]
+//                   [--discard] [--no-nginx]
+//   net_queue_bench --serve FOLDER [--files N] [--mib M | --kib K]
+//   net_queue_bench --queued N
+//
+// --queued queues N requests behind a held transfer in net_queue_client and
+// prints the heap bytes each costs until it starts (QueuedMemory.h).
 //
 // --serve keeps the loopback service up until standard input ends and writes
 // the lists of both sides into FOLDER/{http,https}-{disk,discard}/, so that one
@@ -20,6 +27,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,10 +54,16 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// One set of files: how many, and the size of each in KiB.
+struct Case {
+    int files = 64;
+    int kibibytes = 4096;
+};
+
 struct Options {
     std::string serveFolder;
-    int files = 64;
-    int mebibytes = 4;
+    std::vector<Case> cases = {{64, 4096}, {2000, 20}};
+    int queued = 0;
     int rounds = 7;
     bool https = false;
     bool discard = false;
@@ -57,13 +72,21 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options options;
+    std::optional<Case> chosen;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         auto next = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
         if (argument == "--files") {
-            options.files = std::max(1, next());
+            chosen = chosen.value_or(Case{});
+            chosen->files = std::max(1, next());
         } else if (argument == "--mib") {
-            options.mebibytes = std::max(1, next());
+            chosen = chosen.value_or(Case{});
+            chosen->kibibytes = std::max(1, next()) * 1024;
+        } else if (argument == "--kib") {
+            chosen = chosen.value_or(Case{});
+            chosen->kibibytes = std::max(1, next());
+        } else if (argument == "--queued") {
+            options.queued = std::max(1, next());
         } else if (argument == "--rounds") {
             options.rounds = std::max(1, next());
         } else if (argument == "--https") {
@@ -75,10 +98,13 @@ Options parse(int argc, char** argv) {
         } else if (argument == "--serve" && i + 1 < argc) {
             options.serveFolder = argv[++i];
         } else {
-            std::cerr << "usage: net_queue_bench [--files N] [--mib M] [--rounds R] [--https] "
-                         "[--discard] [--no-nginx] | --serve FOLDER\n";
+            std::cerr << "usage: net_queue_bench [--files N] [--mib M | --kib K] [--rounds R] "
+                         "[--https] [--discard] [--no-nginx] | --serve FOLDER | --queued N\n";
             std::exit(2);
         }
+    }
+    if (chosen) {
+        options.cases = {*chosen};
     }
     return options;
 }
@@ -92,9 +118,20 @@ std::string randomBytes(std::size_t size, std::mt19937_64& random) {
     return bytes;
 }
 
-// Runs the program to its end; the seconds from before the start to after the
-// exit, or nothing when it could not start or did not exit with 0.
-std::optional<double> timeProcess(std::vector<std::string> arguments) {
+// What one run of a side took: wall-clock seconds from before the start to
+// after the exit, and the CPU seconds (user and system) the process spent.
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double secondsOf(const timeval& time) {
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+// Runs the program to its end; nothing when it could not start or did not
+// exit with 0.
+std::optional<Times> timeProcess(std::vector<std::string> arguments) {
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
@@ -107,13 +144,15 @@ std::optional<double> timeProcess(std::vector<std::string> arguments) {
         return std::nullopt;
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     const auto elapsed = Clock::now() - start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::cerr << arguments[0] << " failed with status " << status << "\n";
         return std::nullopt;
     }
-    return std::chrono::duration<double>(elapsed).count();
+    return Times{std::chrono::duration<double>(elapsed).count(),
+                 secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime)};
 }
 
 struct Server {
@@ -179,9 +218,9 @@ public:
           round_(prepareRound(server, folder, discard)),
           discard_(discard) {}
 
-    std::optional<double> run(const std::vector<std::string>& command,
-                              const std::vector<std::string>& contents) const {
-        std::optional<double> seconds = timeProcess(command);
+    std::optional<Times> run(const std::vector<std::string>& command,
+                             const std::vector<std::string>& contents) const {
+        std::optional<Times> seconds = timeProcess(command);
         const bool complete = seconds && contentMatches(round_, contents, discard_);
         if (!discard_) {
             std::error_code ignored;
@@ -204,10 +243,16 @@ private:
     bool discard_;
 };
 
+std::string sizeText(int kibibytes) {
+    return kibibytes % 1024 == 0 ? std::to_string(kibibytes / 1024) + " MiB"
+                                 : std::to_string(kibibytes) + " KiB";
+}
+
 bool compare(const Server& server, const std::vector<std::string>& contents, const Options& options,
              const fs::path& scratch, const std::string& client, const std::string& curl) {
-    std::printf("%s: %d files of %d MiB over %s%s, %d rounds\n", server.name.c_str(), options.files,
-                options.mebibytes, options.https ? "HTTPS" : "HTTP",
+    const int kibibytes = static_cast<int>(contents.front().size() / 1024);
+    std::printf("%s: %zu files of %s over %s%s, %d rounds\n", server.name.c_str(), contents.size(),
+                sizeText(kibibytes).c_str(), options.https ? "HTTPS" : "HTTP",
                 options.discard ? ", bodies discarded" : ", to disk", options.rounds);
     const Side queue("queue", server, scratch / "queue", options.discard);
     const Side reference("curl", server, scratch / "curl", options.discard);
@@ -233,35 +278,47 @@ bool compare(const Server& server, const std::vector<std::string>& contents, con
         return false;
     }
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     std::vector<double> queueTimes;
     std::vector<double> curlTimes;
+    std::vector<double> queueCpu;
+    std::vector<double> curlCpu;
     for (int index = 0; index < options.rounds; ++index) {
         // Each round runs the sides as ABBA (BAAB in every other round): a drift of
         // the machine's load within the round weighs on both alike, and neither
         // side is always the one that runs right after the other's disk writes.
         const bool queueFirst = index % 2 == 0;
-        double queueSeconds = 0;
-        double curlSeconds = 0;
+        Times queueRound;
+        Times curlRound;
         for (int slot = 0; slot < 4; ++slot) {
             const bool queueTurn = (slot == 0 || slot == 3) == queueFirst;
-            std::optional<double> seconds = queueTurn ? queue.run(queueCommand, contents)
-                                                      : reference.run(curlCommand, contents);
-            if (!seconds) {
+            std::optional<Times> times = queueTurn ? queue.run(queueCommand, contents)
+                                                   : reference.run(curlCommand, contents);
+            if (!times) {
                 return false;
             }
-            (queueTurn ? queueSeconds : curlSeconds) += *seconds;
+            Times& sum = queueTurn ? queueRound : curlRound;
+            sum.wall += times->wall / 2;
+            sum.cpu += times->cpu / 2;
         }
-        queueSeconds /= 2;
-        curlSeconds /= 2;
-        const double ratio = queueSeconds / curlSeconds;
-        std::printf("  round %d: queue %.3f s, curl %.3f s, ratio %.3f\n", index + 1, queueSeconds,
-                    curlSeconds, ratio);
+        const double ratio = queueRound.wall / curlRound.wall;
+        const double cpuRatio = queueRound.cpu / curlRound.cpu;
+        std::printf(
+            "  round %d: queue %.3f s (CPU %.3f s), curl %.3f s (CPU %.3f s), ratio %.3f "
+            "(CPU %.3f)\n",
+            index + 1, queueRound.wall, queueRound.cpu, curlRound.wall, curlRound.cpu, ratio,
+            cpuRatio);
         ratios.push_back(ratio);
-        queueTimes.push_back(queueSeconds);
-        curlTimes.push_back(curlSeconds);
+        cpuRatios.push_back(cpuRatio);
+        queueTimes.push_back(queueRound.wall);
+        curlTimes.push_back(curlRound.wall);
+        queueCpu.push_back(queueRound.cpu);
+        curlCpu.push_back(curlRound.cpu);
     }
-    std::printf("  median: queue %.3f s, curl %.3f s; median ratio %.3f (aim: at most 1.0)\n",
-                median(queueTimes), median(curlTimes), median(ratios));
+    std::printf("  median: queue %.3f s (CPU %.3f s), curl %.3f s (CPU %.3f s)\n",
+                median(queueTimes), median(queueCpu), median(curlTimes), median(curlCpu));
+    std::printf("  median of the round ratios: wall %.3f, CPU %.3f (aim: at most 1.0)\n",
+                median(ratios), median(cpuRatios));
     return true;
 }
 
@@ -382,13 +439,14 @@ private:
 // Writes the lists of both sides for HTTP and HTTPS, to disk and discarded,
 // into folders under the given one (with the service's certificate beside
 // them), then serves until standard input ends.
-int serveUntilInputEnds(const vantor::test::LoopbackService& service, const Options& options) {
+int serveUntilInputEnds(const vantor::test::LoopbackService& service, const Options& options,
+                        int files) {
     const fs::path folder = options.serveFolder;
     fs::create_directories(folder);
     fs::copy_file(service.caBundlePath(), folder / "ca.pem", fs::copy_options::overwrite_existing);
     for (const bool https : {false, true}) {
         Server server{https ? "https" : "http", {}, {}};
-        for (int i = 0; i < options.files; ++i) {
+        for (int i = 0; i < files; ++i) {
             const std::string path = "/files/" + std::to_string(i) + ".bin";
             server.urls.push_back(https ? service.httpsUrl(path) : service.httpUrl(path));
         }
@@ -405,48 +463,91 @@ int serveUntilInputEnds(const vantor::test::LoopbackService& service, const Opti
     return 0;
 }
 
-}  // namespace
+// The loopback service as both sides' server: small answers go out at once
+// rather than after the client's delayed acknowledgement.
+vantor::test::LoopbackOptions serviceOptions() {
+    vantor::test::LoopbackOptions options;
+    options.keepAliveSeconds = 5;
+    options.tcpNoDelay = true;
+    return options;
+}
 
-int main(int argc, char** argv) {
-    const Options options = parse(argc, argv);
-    const std::string client = NET_QUEUE_CLIENT;
-    // Both sides start from an absolute path: no search along PATH for either.
-    const std::string curl = findProgram("curl");
-    if (curl.empty()) {
-        std::cerr << "curl is not installed\n";
-        return 1;
+void printLoad(const char* when) {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) {
+        std::printf("  load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
     }
-    vantor::test::LoopbackOptions serviceOptions;
-    serviceOptions.keepAliveSeconds = 5;
-    vantor::test::LoopbackService service(serviceOptions);
+}
+
+// Both sides over the loopback service and, when it runs, nginx, for one case.
+bool runCase(const Case& sizes, const Options& options, const std::string& client,
+             const std::string& curl) {
+    vantor::test::LoopbackService service(serviceOptions());
     std::mt19937_64 random(20261219);
-    const std::size_t size = static_cast<std::size_t>(options.mebibytes) << 20;
+    const std::size_t size = static_cast<std::size_t>(sizes.kibibytes) << 10;
     std::vector<std::string> contents;
     Server loopback{"loopback service", {}, options.https ? service.caBundlePath() : ""};
-    for (int i = 0; i < options.files; ++i) {
+    for (int i = 0; i < sizes.files; ++i) {
         const std::string path = "/files/" + std::to_string(i) + ".bin";
         contents.push_back(randomBytes(size, random));
         service.serveBytes(path, contents.back());
         loopback.urls.push_back(options.https ? service.httpsUrl(path) : service.httpUrl(path));
     }
     if (!options.serveFolder.empty()) {
-        return serveUntilInputEnds(service, options);
+        return serveUntilInputEnds(service, options, sizes.files) == 0;
     }
     const fs::path scratch = service.scratchFolder();
+    printLoad("before");
     if (!compare(loopback, contents, options, scratch, client, curl)) {
-        return 1;
+        return false;
     }
+    printLoad("after");
     if (!options.nginx) {
-        return 0;
+        return true;
     }
     std::unique_ptr<Nginx> nginx = Nginx::start(scratch / "nginx", contents);
     if (!nginx) {
         std::printf("nginx: not installed or not started, left out\n");
-        return 0;
+        return true;
     }
     Server served{"nginx", {}, options.https ? nginx->certificate() : ""};
-    for (int i = 0; i < options.files; ++i) {
+    for (int i = 0; i < sizes.files; ++i) {
         served.urls.push_back(nginx->url(options.https, static_cast<std::size_t>(i)));
     }
-    return compare(served, contents, options, scratch, client, curl) ? 0 : 1;
+    const bool ok = compare(served, contents, options, scratch, client, curl);
+    printLoad("after");
+    return ok;
+}
+
+// The queue's memory for requests waiting to start, behind a held transfer.
+int measureQueued(int count, const std::string& client) {
+    vantor::test::LoopbackService service(serviceOptions());
+    service.serveBytes("/files/gate.bin", std::string(64 << 10, 'g'));
+    std::vector<std::string> command = {client, "--queued", std::to_string(count),
+                                        service.httpUrl("/files/gate.bin"), service.httpUrl("")};
+    return timeProcess(command) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    const std::string client = NET_QUEUE_CLIENT;
+    if (options.queued > 0) {
+        return measureQueued(options.queued, client);
+    }
+    // Both sides start from an absolute path: no search along PATH for either.
+    const std::string curl = findProgram("curl");
+    if (curl.empty()) {
+        std::cerr << "curl is not installed\n";
+        return 1;
+    }
+    bool ok = true;
+    for (const Case& sizes : options.cases) {
+        ok = runCase(sizes, options, client, curl) && ok;
+        if (!options.serveFolder.empty()) {
+            break;
+        }
+    }
+    return ok ? 0 : 1;
 }

@@ -1,12 +1,13 @@
 // Times a component-folder scan cold (no SHA-1 cache) and warm (cache in
 // place) beside what bounds them, over the same tree with a warm page cache:
 // a bare readdir + fstatat walk (the least a warm scan must do), `sha1sum`,
-// `xargs -0 -P8 sha1sum`, and the eight-core hashing limit (the tree's bytes
-// over eight times this machine's single-core SHA-1 rate, measured in the same
-// run), beside the time eight threads take to hash the tree's bytes from
-// memory in the same round (what this machine's load leaves of that limit).
-// Several rounds with the order rotated; medians are printed, and the cores
-// each cold scan kept busy.
+// `xargs -0 -P8 sha1sum`, and the hashing limit: the time eight threads, as
+// many as the scan hashes with, take to hash the tree's bytes from memory in
+// the same round, so the limit is what this machine's load left those threads
+// then rather than eight times one idle core's rate (printed beside it).
+// Several rounds with the order rotated. Each comparison is the median of the
+// rounds' own ratios, as the load moves both sides of a round together; the
+// medians of the times and the cores each cold scan kept busy are printed too.
 //
 //   sha1_scan_bench [file-count [total-megabytes]] [--rounds R]
 //
@@ -166,13 +167,16 @@ double singleCoreSha1Rate() {
     return median(rates);
 }
 
-// Seconds that eight threads take to hash `bytes` from memory, each an
-// eighth, in pieces of the buffer.
-double eightThreadsHashing(const std::string& buffer, std::uint64_t bytes) {
-    const std::uint64_t share = bytes / 8;
+// As many threads as the scan hashes with (its pool's workers).
+constexpr int kHashingThreads = 8;
+
+// Seconds that the scan's number of threads take to hash `bytes` from
+// memory, each an equal share, in pieces of the buffer.
+double threadsHashing(const std::string& buffer, std::uint64_t bytes) {
+    const std::uint64_t share = bytes / kHashingThreads;
     return secondsOf([&] {
         std::vector<std::thread> threads;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < kHashingThreads; ++i) {
             threads.emplace_back([&] {
                 vashel::Sha1 digest;
                 for (std::uint64_t done = 0; done < share;) {
@@ -191,8 +195,18 @@ double eightThreadsHashing(const std::string& buffer, std::uint64_t bytes) {
 }
 
 struct Measures {
-    std::vector<double> cold, coldCores, warm, walk, sha1sum, xargs, xargsCores, inMemory;
+    std::vector<double> cold, coldCores, warm, walk, sha1sum, xargs, xargsCores, inMemory,
+        inMemoryCores;
 };
+
+// The median over the rounds of one measure's ratio to another in the same round.
+double medianRatio(const std::vector<double>& measured, const std::vector<double>& reference) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < measured.size() && i < reference.size(); ++i) {
+        ratios.push_back(measured[i] / reference[i]);
+    }
+    return median(ratios);
+}
 
 bool benchTree(int count, std::uint64_t megabytes, int rounds) {
     std::string pattern = (std::filesystem::temp_directory_path() / "sha1-scan-XXXXXX").string();
@@ -227,7 +241,7 @@ bool benchTree(int count, std::uint64_t megabytes, int rounds) {
     ok = runProgram(sha1sum);
     const double rate = singleCoreSha1Rate();
     const std::string hashInput(8 << 20, '\x5a');
-    const double limit = double(tree.bytes) / (8 * rate);
+    const double idealLimit = double(tree.bytes) / (kHashingThreads * rate);
 
     Measures m;
     const std::vector<std::function<void()>> steps = {
@@ -246,7 +260,12 @@ bool benchTree(int count, std::uint64_t megabytes, int rounds) {
             ok = ok && seen == tree.files.size();
         },
         [&] { m.sha1sum.push_back(secondsOf([&] { ok = runProgram(sha1sum) && ok; })); },
-        [&] { m.inMemory.push_back(eightThreadsHashing(hashInput, tree.bytes)); },
+        [&] {
+            const double cpu = cpuSeconds(RUSAGE_SELF);
+            const double seconds = threadsHashing(hashInput, tree.bytes);
+            m.inMemory.push_back(seconds);
+            m.inMemoryCores.push_back((cpuSeconds(RUSAGE_SELF) - cpu) / seconds);
+        },
         [&] {
             const double cpu = cpuSeconds(RUSAGE_CHILDREN);
             const double seconds =
@@ -274,35 +293,30 @@ bool benchTree(int count, std::uint64_t megabytes, int rounds) {
     const double walk = median(m.walk);
     const double warm = median(m.warm);
     const double cold = median(m.cold);
-    std::printf("%zu files, %.0f MB, %d rounds (medians)\n", tree.files.size(),
-                double(tree.bytes) / 1e6, rounds);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("%zu files, %.0f MB, %d rounds (medians; load average at the end %.2f %.2f %.2f)\n",
+                tree.files.size(), double(tree.bytes) / 1e6, rounds, load[0], load[1], load[2]);
     std::printf("  bare readdir + fstatat walk:     %8.4f s (%.2f us a file)\n", walk,
                 walk * 1e6 / double(tree.files.size()));
     std::printf("  warm scan (cache in place):      %8.4f s (%.2f us a file)\n", warm,
                 warm * 1e6 / double(tree.files.size()));
-    std::printf("  cold scan (8 workers, no cache): %8.4f s, %.1f cores busy\n", cold,
-                median(m.coldCores));
+    std::printf("  cold scan (%d workers, no cache): %8.4f s, %.1f cores busy\n", kHashingThreads,
+                cold, median(m.coldCores));
     std::printf("  sha1sum:                         %8.4f s\n", median(m.sha1sum));
     std::printf("  xargs -0 -P8 sha1sum:            %8.4f s, %.1f cores busy\n", median(m.xargs),
                 median(m.xargsCores));
-    std::printf("  8-core hashing limit:            %8.4f s (one core: %.0f MB/s)\n", limit,
-                rate / 1e6);
-    std::printf("  8 threads hashing in memory: %8.4f s\n", median(m.inMemory));
-    // Each round's own ratio too: the machine's load moves both sides of a
-    // round together, and their median shifts less than a ratio of medians.
-    std::vector<double> warmPerRound;
-    std::vector<double> coldPerRound;
-    for (std::size_t i = 0; i < m.warm.size(); ++i) {
-        warmPerRound.push_back(m.warm[i] / m.walk[i]);
-        coldPerRound.push_back(m.cold[i] / m.inMemory[i]);
-    }
-    std::printf("  warm scan / bare walk:       %6.2fx (aim: at most 1.5x); per round: %.2fx\n",
-                warm / walk, median(warmPerRound));
-    std::printf("  cold scan / hashing limit:   %6.2fx (aim: at most 2x)\n", cold / limit);
-    std::printf("  cold scan / 8 threads in memory: %6.2fx; per round: %.2fx\n",
-                cold / median(m.inMemory), median(coldPerRound));
-    std::printf("  cold scan / xargs -P8:       %6.2fx\n", cold / median(m.xargs));
-    std::printf("  cold / warm scan:            %6.2fx\n", cold / warm);
+    std::printf("  hashing limit, %d threads from memory: %8.4f s, %.1f cores busy\n",
+                kHashingThreads, median(m.inMemory), median(m.inMemoryCores));
+    std::printf("  (%d idle cores at one core's %.0f MB/s would take %.4f s)\n", kHashingThreads,
+                rate / 1e6, idealLimit);
+    std::printf("  medians of the rounds' own ratios:\n");
+    std::printf("  warm scan / bare walk:       %6.2fx (aim: at most 1.5x)\n",
+                medianRatio(m.warm, m.walk));
+    std::printf("  cold scan / hashing limit:   %6.2fx (aim: at most 2x)\n",
+                medianRatio(m.cold, m.inMemory));
+    std::printf("  cold scan / xargs -P8:       %6.2fx\n", medianRatio(m.cold, m.xargs));
+    std::printf("  cold / warm scan:            %6.2fx\n", medianRatio(m.cold, m.warm));
 
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

@@ -1,15 +1,20 @@
 // The net queue's side of bench/net_queue, a program of its own so that it
 // loads only what a program downloading with the queue needs (not the test
 // servers of the bench): downloads every "url output" line of the list and
-// exits with 0 when all succeeded.
+// exits with 0 when all succeeded. With --queued it measures instead what a
+// request costs while it waits in the queue (QueuedMemory.h).
 //
 //   net_queue_client LIST [CA_BUNDLE]
+//   net_queue_client --queued COUNT GATE_URL BASE_URL
 
+#include "bench/net_queue/client/FileWritingHandler.h"
+#include "bench/net_queue/client/QueuedMemory.h"
 #include "common/src/net/InitNetworking.h"
-#include "common/src/net/NetHandler.h"
 #include "common/src/net/NetQueue.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -20,42 +25,9 @@
 
 namespace {
 
-using vantor::net::NetHandler;
+using vantor::bench::FileWritingHandler;
 using vantor::net::NetQueue;
 using vantor::net::NetRequest;
-
-// Streams the body into one file, as the download handlers of game files do:
-// the file is opened with the first piece of the body.
-class FileWritingHandler : public NetHandler {
-public:
-    explicit FileWritingHandler(std::string file) : path_(std::move(file)) {}
-    ~FileWritingHandler() override { close(); }
-
-    int write(NetRequest&, const char* data, std::size_t count) override {
-        if (!file_) {
-            file_ = std::fopen(path_.c_str(), "wb");
-        }
-        return file_ && std::fwrite(data, 1, count, file_) == count ? 0 : 1;
-    }
-
-    FinishAction finished(NetRequest& request) override {
-        if (!file_) {
-            file_ = std::fopen(path_.c_str(), "wb");
-        }
-        const bool written = file_ && close();
-        return written ? NetHandler::finished(request) : FinishAction::Fail;
-    }
-
-private:
-    bool close() {
-        const bool closed = !file_ || std::fclose(file_) == 0;
-        file_ = nullptr;
-        return closed;
-    }
-
-    std::string path_;
-    std::FILE* file_ = nullptr;
-};
 
 int runClient(const std::string& list, const std::string& caBundle) {
     if (!vantor::net::initNetworking()) {
@@ -77,8 +49,10 @@ int runClient(const std::string& list, const std::string& caBundle) {
         requests.push_back(request);
         queue.enqueue(request);
     }
-    for (auto& future : done) {
-        future.wait();
+    // From the last queued on: the queue runs them in order, so the caller
+    // wakes about once rather than for every finished download.
+    for (auto future = done.rbegin(); future != done.rend(); ++future) {
+        future->wait();
     }
     for (const auto& request : requests) {
         if (request->result.state != NetRequest::State::Succeeded) {
@@ -93,8 +67,17 @@ int runClient(const std::string& list, const std::string& caBundle) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--queued") {
+        if (!vantor::net::initNetworking()) {
+            std::cerr << "networking could not be started\n";
+            return 1;
+        }
+        return vantor::bench::measureQueuedMemory(std::max(1, std::atoi(argv[2])), argv[3],
+                                                  argv[4]);
+    }
     if (argc < 2 || argc > 3) {
-        std::cerr << "usage: net_queue_client LIST [CA_BUNDLE]\n";
+        std::cerr << "usage: net_queue_client LIST [CA_BUNDLE] | --queued COUNT GATE_URL "
+                     "BASE_URL\n";
         return 2;
     }
     return runClient(argv[1], argc == 3 ? argv[2] : "");

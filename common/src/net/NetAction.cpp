@@ -12,6 +12,12 @@ NetAction::~NetAction() {
     releaseTransfer();
 }
 
+void NetAction::prepareAttempt() {
+    releaseTransfer();
+    uploadPosition = 0;
+    errorBuffer = std::make_unique<char[]>(CURL_ERROR_SIZE);
+}
+
 void NetAction::releaseTransfer() {
     if (transfer) {
         http::easyCleanup(transfer);
@@ -21,6 +27,7 @@ void NetAction::releaseTransfer() {
         http::slistFreeAll(headerList);
         headerList = nullptr;
     }
+    errorBuffer.reset();
 }
 
 }  // namespace vantor::net

@@ -4,8 +4,9 @@
 #include "common/src/net/NetQueuePrivate.h"
 #include "common/src/utils/logging/Log.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <regex>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -50,6 +51,10 @@ void NetQueue::enqueue(std::shared_ptr<NetRequest> request) {
     }
     auto action = std::make_unique<NetAction>(std::move(request));
     std::lock_guard lock(d->mutex);
+    // The worker waits on its transfers with requests pending only when all its
+    // transfer places are taken; then only a finished transfer makes room, and
+    // waking it for every request of a burst would cost a round trip each.
+    const bool wasEmpty = d->pending.empty();
     d->pending.push_front(std::move(action));
     if (!d->workerStarted) {
         try {
@@ -60,20 +65,39 @@ void NetQueue::enqueue(std::shared_ptr<NetRequest> request) {
         }
     }
     d->wakeUp.notify_one();
-    if (d->busyWait) {
+    if (d->busyWait && wasEmpty) {
         http::multiWakeup(d->busyWait);
     }
 }
 
 std::string NetQueue::hostOf(const std::string& url) {
-    // Never destroyed: a process-wide queue's worker (the error-report
-    // client's) may still finish a transfer while statics are torn down.
-    static const std::regex* const hostPattern = new std::regex("https?://([^/:]+@)?([^/:]+).*");
-    std::smatch match;
-    if (!std::regex_match(url, match, *hostPattern)) {
+    // The host of "http(s)://[user@]host[:port][/...]", read in one pass: every
+    // transfer's log lines and cookies ask for it, so no pattern engine. The
+    // scheme is matched case-sensitively, and an address whose rest holds a
+    // line break has no host, as a whole-text match of
+    // "https?://([^/:]+@)?([^/:]+).*" would have it.
+    std::string_view text(url);
+    std::size_t start = 0;
+    if (text.starts_with("http://")) {
+        start = 7;
+    } else if (text.starts_with("https://")) {
+        start = 8;
+    } else {
         return {};
     }
-    return match[2].str();
+    const std::size_t end = std::min(text.find_first_of("/:", start), text.size());
+    if (end == start || text.find_first_of("\r\n", end) != std::string_view::npos) {
+        return {};
+    }
+    const std::string_view run = text.substr(start, end - start);
+    // The user part ends at the last '@' that has a name before it and a host
+    // after it; without one the whole run is the host.
+    const std::size_t at =
+        run.size() >= 3 ? run.rfind('@', run.size() - 2) : std::string_view::npos;
+    if (at != std::string_view::npos && at >= 1) {
+        return std::string(run.substr(at + 1));
+    }
+    return std::string(run);
 }
 
 }  // namespace vantor::net

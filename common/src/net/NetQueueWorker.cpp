@@ -105,8 +105,7 @@ void NetQueuePrivate::startPending() {
 
 void NetQueuePrivate::startAction(std::unique_ptr<NetAction> action) {
     LOG_INFO(network) << "NetQueue: Starting net action " << action->request->url;
-    action->uploadPosition = 0;
-    action->releaseTransfer();
+    action->prepareAttempt();
     std::string failure;
     if (!setUpTransfer(*action, settings, failure)) {
         failWithoutTransfer(std::move(action), failure);
@@ -168,7 +167,8 @@ void NetQueuePrivate::finishMessage(const CURLMsg& message) {
     long httpCode = 0;
     http::getLong(action->transfer, CURLINFO_RESPONSE_CODE, &httpCode);
 
-    std::string errorText = code == CURLE_OK ? std::string() : std::string(action->errorBuffer);
+    std::string errorText =
+        code == CURLE_OK ? std::string() : std::string(action->errorBuffer.get());
     TransferOutcome outcome = classifyTransfer(code, errorText, httpCode);
     if (outcome == TransferOutcome::HttpError) {
         // The status says it all; the library's text would only confuse it.

@@ -164,7 +164,7 @@ bool setUpTransfer(NetAction& action, const NetQueueSettings& settings, std::str
     if (settings.receiveBufferBytes > 0) {
         http::setLong(transfer, CURLOPT_BUFFERSIZE, settings.receiveBufferBytes);
     }
-    http::setPointer(transfer, CURLOPT_ERRORBUFFER, action.errorBuffer);
+    http::setPointer(transfer, CURLOPT_ERRORBUFFER, action.errorBuffer.get());
     http::setText(transfer, CURLOPT_USERAGENT, request.userAgent.c_str());
     http::setLong(transfer, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedLimitBytesPerSecond);
     http::setLong(transfer, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTimeSeconds);

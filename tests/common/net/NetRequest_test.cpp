@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <regex>
 
 using vantor::net::DownloadToPromiseHandler;
 using vantor::net::DownloadToStringBufferHandler;
@@ -84,8 +85,24 @@ TEST(NetQueue, HostOfTakesTheHostPartOfHttpAddresses) {
         {"http://host", "host"},
         {"ftp://host/a", ""},
         {"not an address", ""},
+        // The last '@' with a host after it ends the user part.
+        {"http://a@b@c/x", "c"},
+        {"http://a@b@/x", "b@"},
+        {"http://a@/x", "a@"},
+        {"http://@host/x", "@host"},
+        {"http://@@h", "h"},
+        {"https://", ""},
+        {"http:///x", ""},
+        {"HTTP://host/x", ""},
+        {"http://host/a\nb", ""},
+        {"http://ho\nst/a", "ho\nst"},
     };
+    // The whole-text pattern the host is defined by; the queue reads it by hand.
+    const std::regex pattern("https?://([^/:]+@)?([^/:]+).*");
     for (const Case& c : cases) {
         EXPECT_EQ(NetQueue::hostOf(c.url), c.host) << c.url;
+        std::smatch match;
+        const std::string url = c.url;
+        EXPECT_EQ(std::regex_match(url, match, pattern) ? match[2].str() : "", c.host) << c.url;
     }
 }

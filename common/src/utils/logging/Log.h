@@ -17,36 +17,17 @@
 // thread; any thread may log. Finished lines go to the process's current
 // logging::LogSystem (LogDestinations.h).
 
+#include "common/src/utils/logging/LogText.h"
 #include "common/src/utils/logging/LogTypes.h"
 
-#include <concepts>
 #include <cstddef>
 #include <ostream>
-#include <sstream>
 #include <string>
-
-namespace logging::detail {
-
-// A value with a log form of its own (a path's abbreviated form, which hides
-// registered sensitive folders) is written in that form.
-template <typename T>
-concept HasLogForm = requires(const T& value) {
-    { value.abbreviated() } -> std::convertible_to<std::string>;
-};
-
-template <typename T>
-void writeLogForm(std::ostream& out, const T& value) {
-    if constexpr (HasLogForm<T>) {
-        out << value.abbreviated();
-    } else {
-        out << value;
-    }
-}
-
-}  // namespace logging::detail
+#include <string_view>
 
 // One log line under construction; emits itself when destroyed. Owned by the
-// statement that builds it and never shared between threads.
+// statement that builds it and never shared between threads. A disabled line
+// (Debug, or one whose value failed to format) builds nothing.
 class LogMessage {
 public:
     // A disabled message: everything streamed into it is discarded.
@@ -58,14 +39,14 @@ public:
 
     template <typename T>
     LogMessage& operator<<(const T& value) {
-        if (!text_.fail()) {
-            logging::detail::writeLogForm(text_, value);
+        if (enabled_ && !logging::detail::appendLogForm(line_, value)) {
+            enabled_ = false;
         }
         return *this;
     }
     LogMessage& operator<<(std::ostream& (*manipulator)(std::ostream&)) {
-        if (!text_.fail()) {
-            text_ << manipulator;
+        if (enabled_ && !logging::detail::appendManipulator(line_, manipulator)) {
+            enabled_ = false;
         }
         return *this;
     }
@@ -76,21 +57,22 @@ public:
         return *this;
     }
 
-    // Exchanges the whole line under construction (stream, header, sensitive
+    // Exchanges the whole line under construction (text, header, sensitive
     // flag) with another message. A record that takes over a statement's line
     // swaps it into its own disabled inner message, so the statement's
     // message emits nothing and the record's emits the line when it goes.
     void swap(LogMessage& other) noexcept;
 
-    bool enabled() const { return !text_.fail(); }
+    bool enabled() const { return enabled_; }
     bool isSensitive() const { return sensitive_; }
-    const std::string& header() const { return header_; }
+    std::string_view header() const { return std::string_view(line_).substr(0, headerLength_); }
     // The header followed by everything streamed so far, in the clear.
-    std::string text() const { return text_.str(); }
+    const std::string& text() const { return line_; }
 
 private:
-    std::ostringstream text_;
-    std::string header_;
+    std::string line_;
+    std::size_t headerLength_ = 0;
+    bool enabled_ = false;
     bool sensitive_ = false;
 };
 

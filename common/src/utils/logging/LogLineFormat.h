@@ -3,6 +3,7 @@
 
 #include "common/src/utils/logging/LogTypes.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,15 @@ const char* logLevelName(LogLevel level);
 // root, both separators); the whole text when it has no component.
 std::string_view sourceFileName(std::string_view sourcePath);
 
-// The current UTC time as "%F %T" with seven fractional digits.
+// The UTC time as "%F %T" with seven fractional digits, appended; written
+// by hand, as every log line's header carries it.
+void appendLogTime(std::string& out, std::chrono::system_clock::time_point time);
+
+// The current UTC time in that form.
 std::string currentLogTime();
 
-// "[" level ": " time ": " file "(" line ")] ".
+// "[" level ": " time ": " file "(" line ")] ", appended.
+void appendLogHeader(std::string& out, LogLevel level, std::string_view sourcePath, int line);
 std::string formatLogHeader(LogLevel level, std::string_view sourcePath, int line);
 
 }  // namespace logging

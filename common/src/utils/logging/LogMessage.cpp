@@ -3,40 +3,48 @@
 #include "common/src/utils/logging/LogDestinations.h"
 #include "common/src/utils/logging/LogLineFormat.h"
 
-#include <string_view>
+#include <utility>
 
-LogMessage::LogMessage() {
-    text_.setstate(std::ios::failbit);
-}
+namespace {
+
+// Room for the header and a message with an address in one allocation.
+constexpr std::size_t kTypicalLineBytes = 192;
+
+}  // namespace
+
+LogMessage::LogMessage() = default;
 
 LogMessage::LogMessage(logging::LogLevel level, const char* sourcePath, std::size_t pathLength,
                        int line) {
     if (level == logging::LogLevel::Debug) {
-        text_.setstate(std::ios::failbit);
         return;
     }
-    header_ = logging::formatLogHeader(level, std::string_view(sourcePath, pathLength), line);
-    text_ << header_;
+    enabled_ = true;
+    line_.reserve(kTypicalLineBytes);
+    logging::appendLogHeader(line_, level, std::string_view(sourcePath, pathLength), line);
+    headerLength_ = line_.size();
 }
 
 LogMessage::~LogMessage() {
-    if (text_.fail()) {
+    if (!enabled_) {
         return;
     }
     std::shared_ptr<logging::LogSystem> system = logging::currentLogSystem();
     if (!system) {
         return;
     }
-    std::string line = text_.str();
     if (sensitive_) {
-        std::string_view message = std::string_view(line).substr(header_.size());
-        line = header_ + logging::sealSensitive(message);
+        std::string sealed(header());
+        sealed += logging::sealSensitive(std::string_view(line_).substr(headerLength_));
+        system->write(sealed);
+        return;
     }
-    system->write(line);
+    system->write(line_);
 }
 
 void LogMessage::swap(LogMessage& other) noexcept {
-    text_.swap(other.text_);
-    header_.swap(other.header_);
+    line_.swap(other.line_);
+    std::swap(headerLength_, other.headerLength_);
+    std::swap(enabled_, other.enabled_);
     std::swap(sensitive_, other.sensitive_);
 }

@@ -23,8 +23,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace sentry {
@@ -114,7 +114,8 @@ public:
 };
 
 // What both records share: the own text with its header, the attached line,
-// and the rule that a sealed line gives nothing to the reports.
+// and the rule that a sealed line gives nothing to the reports. A record
+// builds its own header only when it reports without an attached line.
 class SentryLogRecord {
 public:
     SentryLogRecord(const SentryLogRecord&) = delete;
@@ -124,16 +125,16 @@ public:
     SentryLogRecord& operator<<(const T& value) {
         if (attached_) {
             innerLine_ << value;
-        } else if (!text_.fail()) {
-            logging::detail::writeLogForm(text_, value);
+        } else if (enabled_ && !logging::detail::appendLogForm(text_, value)) {
+            enabled_ = false;
         }
         return *this;
     }
     SentryLogRecord& operator<<(std::ostream& (*manipulator)(std::ostream&)) {
         if (attached_) {
             innerLine_ << manipulator;
-        } else if (!text_.fail()) {
-            text_ << manipulator;
+        } else if (enabled_ && !logging::detail::appendManipulator(text_, manipulator)) {
+            enabled_ = false;
         }
         return *this;
     }
@@ -146,44 +147,49 @@ public:
     }
 
 protected:
-    SentryLogRecord(int level, const char* sourcePath, std::size_t pathLength, int line) {
-        if (level == 0) {
-            text_.setstate(std::ios::failbit);
-            return;
-        }
-        text_ << '[' << reportLevelDisplayName(level) << ": "
-              << logging::sourceFileName(std::string_view(sourcePath, pathLength)) << '(' << line
-              << ")] ";
-    }
+    SentryLogRecord(int level, const char* sourcePath, std::size_t pathLength, int line)
+        : level_(level), sourcePath_(sourcePath, pathLength), line_(line), enabled_(level != 0) {}
     ~SentryLogRecord() = default;
 
     void attachLine(LogMessage& line) {
         innerLine_.swap(line);
-        text_.str(std::string());
+        text_.clear();
         attached_ = true;
     }
 
     // The text to report: empty when the record is disabled, its line was
     // dropped or sealed, or nothing was written.
-    std::string finishedText() {
-        if (attached_ && innerLine_.enabled()) {
-            text_ << innerLine_.text();
-        }
-        if (text_.fail() || sealed_ || innerLine_.isSensitive()) {
+    std::string finishedText() const {
+        if (!enabled_ || sealed_ || innerLine_.isSensitive()) {
             return std::string();
         }
-        return text_.str();
+        if (attached_) {
+            return innerLine_.enabled() ? innerLine_.text() : std::string();
+        }
+        std::string text = "[";
+        text += reportLevelDisplayName(level_);
+        text += ": ";
+        text += logging::sourceFileName(sourcePath_);
+        text += '(';
+        text += std::to_string(line_);
+        text += ")] ";
+        text += text_;
+        return text;
     }
 
-    bool enabled() const { return !text_.fail(); }
+    bool enabled() const { return enabled_; }
 
 private:
+    int level_;
+    std::string_view sourcePath_;
+    int line_;
+    bool enabled_;
     bool attached_ = false;
     bool sealed_ = false;
     // Destroyed after the derived record has reported, so the report is made
     // before the line reaches the log.
     LogMessage innerLine_;
-    std::ostringstream text_;
+    std::string text_;
 };
 
 // The record of an ordinary log site: leaves a breadcrumb.
@@ -204,17 +210,19 @@ public:
     }
 
     ~SentryBreadcrumbMessage() {
+        ReportReceiver* receiver = reportReceiverForThisThread();
+        if (receiver == nullptr) {
+            return;
+        }
         std::string text = finishedText();
         if (text.empty()) {
             return;
         }
-        if (ReportReceiver* receiver = reportReceiverForThisThread()) {
-            breadcrumb_.message = std::move(text);
-            try {
-                receiver->addBreadcrumb(std::move(breadcrumb_));
-            } catch (...) {
-                // A breadcrumb is not worth the line: out of memory loses it alone.
-            }
+        breadcrumb_.message = std::move(text);
+        try {
+            receiver->addBreadcrumb(std::move(breadcrumb_));
+        } catch (...) {
+            // A breadcrumb is not worth the line: out of memory loses it alone.
         }
     }
 
@@ -238,16 +246,18 @@ public:
         : SentryLogRecord(level, sourcePath, pathLength, line) {}
 
     ~SentryEventMessage() {
+        ReportReceiver* receiver = reportReceiverForThisThread();
+        if (receiver == nullptr) {
+            return;
+        }
         std::string text = finishedText();
         if (text.empty()) {
             return;
         }
-        if (ReportReceiver* receiver = reportReceiverForThisThread()) {
-            try {
-                receiver->sendEvent(text);
-            } catch (...) {
-                // The event is lost; the log line still follows.
-            }
+        try {
+            receiver->sendEvent(text);
+        } catch (...) {
+            // The event is lost; the log line still follows.
         }
     }
 

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <date/date.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <regex>
+#include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -71,18 +77,76 @@ TEST(LogMessage, StatementsOfEveryKindReachTheLog) {
     EXPECT_TRUE(lines[3].ends_with(")] plain"));
 }
 
-TEST(LogMessage, DebugLinesAreNeverWritten) {
+struct Counted {
+    int* formatted;
+};
+std::ostream& operator<<(std::ostream& out, const Counted& value) {
+    ++*value.formatted;
+    return out << "counted";
+}
+
+TEST(LogMessage, DebugLinesAreNeverWrittenNorFormatted) {
     CapturedLines log;
-    LOG_DEBUG(test) << "nothing" << 3;
-    LOG_PLAIN(Debug) << "nothing";
-    LOG_SENSITIVE(Debug) << "nothing";
+    int formatted = 0;
+    LOG_DEBUG(test) << "nothing" << 3 << Counted{&formatted};
+    LOG_PLAIN(Debug) << "nothing" << Counted{&formatted};
+    LOG_SENSITIVE(Debug) << "nothing" << Counted{&formatted};
     EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(formatted, 0);
+    LOG_INFO(test) << Counted{&formatted};
+    EXPECT_EQ(formatted, 1);
 }
 
 TEST(LogMessage, ValueThatFailsToFormatDropsTheLine) {
     CapturedLines log;
     LOG_INFO(test) << "before" << Failing{} << "after";
+    const char* none = nullptr;
+    LOG_INFO(test) << "before" << none << "after";
+    LOG_ERROR(test) << "before" << Failing{};
+    REPORT_EVENT(Error) << "before" << none;
     EXPECT_TRUE(log.lines().empty());
+}
+
+struct Named {
+    std::string abbreviated() const { return "<short>"; }
+};
+enum class Colour { Red };
+std::ostream& operator<<(std::ostream& out, Colour) {
+    return out << "red";
+}
+
+TEST(LogMessage, EveryValueIsWrittenAsAStreamWritesIt) {
+    char mutableText[] = "m";
+    const std::int64_t big = INT64_MIN;
+    std::ostringstream expected;
+    expected << "s" << std::string("t") << std::string_view("u") << mutableText << 'c' << -12 << 34u
+             << big << static_cast<unsigned char>('k') << 1.5 << true << Colour::Red << "<short>"
+             << std::endl;
+    CapturedLines log;
+    LOG_WARNING(test) << "s" << std::string("t") << std::string_view("u") << mutableText << 'c'
+                      << -12 << 34u << big << static_cast<unsigned char>('k') << 1.5 << true
+                      << Colour::Red << Named{} << std::endl;
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].ends_with(")] " + expected.str())) << log.lines()[0];
+}
+
+TEST(LogLineFormat, TimeIsWrittenAsTheCalendarFormatWritesIt) {
+    using namespace std::chrono;
+    using Ticks = duration<std::int64_t, std::ratio<1, 10000000>>;
+    const system_clock::time_point times[] = {
+        system_clock::time_point{},
+        system_clock::time_point{duration_cast<system_clock::duration>(Ticks{1})},
+        date::sys_days{date::year{2024} / 2 / 29} + hours{23} + minutes{59} + seconds{59} +
+            duration_cast<system_clock::duration>(Ticks{9999999}),
+        date::sys_days{date::year{2026} / 12 / 27} + hours{5} + minutes{7} + seconds{3} +
+            microseconds{123456},
+        date::sys_days{date::year{2200} / 12 / 31},
+    };
+    for (const auto& time : times) {
+        std::string written;
+        logging::appendLogTime(written, time);
+        EXPECT_EQ(written, date::format("%F %T", date::floor<Ticks>(time)));
+    }
 }
 
 TEST(LogMessage, SwapHandsTheWholeLineToAnotherMessage) {
