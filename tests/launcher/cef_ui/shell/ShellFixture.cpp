@@ -167,4 +167,28 @@ bool ShellTest::waitForScript(CefRefPtr<CefBrowser> browser, const std::string& 
     return matched;
 }
 
+bool ShellTest::loadAndWaitForScript(CefRefPtr<CefBrowser> browser, const std::string& url,
+                                     const std::string& script, const std::string& expected) {
+    const std::optional<std::string> before = tryEvaluate(browser, "location.href");
+    browser->GetMainFrame()->LoadURL(url);
+    int loads = 1;
+    std::string last;
+    const bool matched = waitFor(
+        [&] {
+            last = tryEvaluate(browser, script).value_or("<no answer>");
+            if (last == expected) {
+                return true;
+            }
+            if (loads < 5 && !browser->IsLoading() &&
+                tryEvaluate(browser, "location.href") == before) {
+                ++loads;
+                browser->GetMainFrame()->LoadURL(url);
+            }
+            return false;
+        },
+        script.c_str());
+    EXPECT_EQ(last, expected) << "after " << loads << " loads of " << url;
+    return matched;
+}
+
 }  // namespace shell_test

@@ -23,14 +23,29 @@ protected:
         return download;
     }
 
+    // Waits (at most a minute) until the job says it finished; the wakeup may
+    // come before the test waits, so the state is polled between wakeups.
+    static bool finishes(DownloadJob& job, std::condition_variable& wakeup) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::mutex mutex;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!job.isFinished()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            wakeup.wait_for(lock, std::chrono::milliseconds(40));
+        }
+        return true;
+    }
+
     // Runs the job to its end and returns its error.
     std::optional<model::LaunchError> runToEnd(const product::PlannedDownload& download) {
         auto wakeup = std::make_shared<std::condition_variable>();
         auto job = DownloadJob::create(download, fs_, queue_, wakeup);
-        std::mutex mutex;
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!job->isFinished()) {
-            wakeup->wait_for(lock, std::chrono::milliseconds(40));
+        if (!finishes(*job, *wakeup)) {
+            job->cancel();
+            ADD_FAILURE() << "the download of " << download.url << " did not finish within 60 s";
+            finishes(*job, *wakeup);
         }
         return job->error();
     }
@@ -110,6 +125,24 @@ TEST_F(DownloadJobTest, FailuresAreReportedAndErrorPagesStayOutOfTheFile) {
     EXPECT_EQ(error->url, service_.httpUrl("/other"));
 }
 
+TEST_F(DownloadJobTest, EveryStatusFromFourHundredUpIsAnErrorPage) {
+    const std::string content = contentOf("status", 20000);
+    for (const int status : {400, 404, 500}) {
+        SCOPED_TRACE(status);
+        const std::string route = "/status" + std::to_string(status);
+        service_.serveStatus(route, status, "<html>error page</html>");
+        const auto download = planned(content, route);
+        std::filesystem::remove_all(folder_ / "staging");
+        folder_.write("staging/" + download.sha1, content.substr(0, 500));
+        const std::optional<model::LaunchError> error = runToEnd(download);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->error, LaunchErrors::FAILED_TO_DOWNLOAD);
+        const std::string details = error->details.value_or("");
+        EXPECT_NE(details.find(std::to_string(status)), std::string::npos) << details;
+        EXPECT_TRUE(staged(download) == content.substr(0, 500)) << "the error page was kept";
+    }
+}
+
 TEST_F(DownloadJobTest, ACancelDuringTheTransferEndsWithoutErrorAndKeepsThePartialFile) {
     const std::string content = contentOf("cancel", 50000);
     auto gate = service_.serveGated("/file", content);
@@ -119,12 +152,9 @@ TEST_F(DownloadJobTest, ACancelDuringTheTransferEndsWithoutErrorAndKeepsTheParti
     auto job = DownloadJob::create(download, fs_, queue_, wakeup);
     ASSERT_TRUE(gate->waitForInFlight(1));
     job->cancel();
-    std::mutex mutex;
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!job->isFinished()) {
-        wakeup->wait_for(lock, std::chrono::milliseconds(40));
-    }
+    const bool finished = finishes(*job, *wakeup);
     gate->open();
+    ASSERT_TRUE(finished) << "the cancelled download did not finish within 60 s";
     EXPECT_FALSE(job->error());
     EXPECT_EQ(staged(download), "partial");
 }
