@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "common/src/utils/logging/LogDestinations.h"
+#include "tests/fixtures/child_processes/BrowserHelperProcesses.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
 #include "tests/launcher/cef_ui/shell/UiThreadWaits.h"
 #include "tests/support/log_capture/ProcessLog.h"
@@ -86,6 +87,9 @@ void ShellTest::SetUp() {
 void ShellTest::TearDown() {
     ui.reset();
     controller.reset();
+    // The engine's helpers use the folders removed next.
+    const std::string left = test_fixtures::endBrowserHelpers();
+    EXPECT_EQ(left, "") << "browser helper processes outlived the test";
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
