@@ -75,7 +75,7 @@ TEST_F(CrossDeviceInstallTest, AReadThatFailsPartwayKeepsTheOldProgram) {
     auto steps = platformSwapSteps(other);
     EXPECT_FALSE(steps->install(at("launcher.tmp"), at("launcher")));
     EXPECT_EQ(steps->lastError(), static_cast<std::uint32_t>(EIO));
-    EXPECT_EQ(readFile(folder_ / "launcher"), "old");
+    EXPECT_TRUE(readFile(folder_ / "launcher") == "old") << "the old program was replaced";
     EXPECT_TRUE(readFile(folder_ / "launcher.tmp") == kNewProgram) << "the new program was lost";
     EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "a partial copy was left";
 }

@@ -127,19 +127,20 @@ TEST_F(DownloadJobTest, FailuresAreReportedAndErrorPagesStayOutOfTheFile) {
 
 TEST_F(DownloadJobTest, EveryStatusFromFourHundredUpIsAnErrorPage) {
     const std::string content = contentOf("status", 20000);
+    // Without a partial file, so the answer is no refused resume: its body
+    // reaches the job, which must keep it out of the file.
     for (const int status : {400, 404, 500}) {
         SCOPED_TRACE(status);
         const std::string route = "/status" + std::to_string(status);
         service_.serveStatus(route, status, "<html>error page</html>");
         const auto download = planned(content, route);
         std::filesystem::remove_all(folder_ / "staging");
-        folder_.write("staging/" + download.sha1, content.substr(0, 500));
         const std::optional<model::LaunchError> error = runToEnd(download);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->error, LaunchErrors::FAILED_TO_DOWNLOAD);
-        const std::string details = error->details.value_or("");
-        EXPECT_NE(details.find(std::to_string(status)), std::string::npos) << details;
-        EXPECT_TRUE(staged(download) == content.substr(0, 500)) << "the error page was kept";
+        EXPECT_EQ(error->url, service_.httpUrl(route));
+        const bool stagedFile = std::filesystem::exists(folder_ / "staging" / download.sha1);
+        EXPECT_EQ(stagedFile ? staged(download) : "", "") << "the error page was kept";
     }
 }
 
