@@ -194,9 +194,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        vantor::test::LoopbackOptions options;
-        options.tcpNoDelay = true;
-        vantor::test::LoopbackService service(options);
+        vantor::test::LoopbackService service;
         const Content content = publish(service, assets, libraries, megabytes << 20);
         const double install = launch(service, content, work);
         const std::size_t requestsAfterInstall = service.requests().size();

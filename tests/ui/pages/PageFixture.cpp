@@ -17,6 +17,7 @@
 #include "launcher/cef_ui/shell/RootWindowManager.h"
 #include "launcher/core/controller/LauncherType.h"
 #include "launcher/core/model/RegisterModelTypes.h"
+#include "tests/fixtures/child_processes/BrowserHelperProcesses.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
 #include "tests/launcher/cef_ui/bridge_pages/SanitizedWebProcesses.h"
 #include "tests/launcher/cef_ui/shell/UiThreadWaits.h"
@@ -68,6 +69,9 @@ void PageTest::TearDown() {
     }
     ui.reset();
     launcher.reset();
+    // The engine's helpers use the folders removed below.
+    const std::string left = test_fixtures::endBrowserHelpers();
+    EXPECT_EQ(left, "") << "browser helper processes outlived the test";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!xal.expired() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();

@@ -1,9 +1,14 @@
 #pragma once
 // A base_filesystem that forwards to a real one and makes chosen operations
 // fail, for failures that cannot be produced for real (the tests run as
-// root). One test thread uses it.
+// root). Any thread may call it: the test thread sets faults and reads the
+// counts while the code under test may call the filesystem from its own
+// workers (the scan's hashing threads read and close files through it). The
+// test owns it and the inner filesystem, and keeps both alive until every
+// worker that uses them has been joined.
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "common/src/utils/filesystem/base_filesystem.h"
@@ -21,9 +26,11 @@ public:
     // `times` failures are injected; -1 means every time.
     void fail(const std::string& operation, std::errc error, const std::string& name = "",
               int times = -1) {
+        std::lock_guard lock(mutex_);
         faults_[operation] = fault{std::make_error_code(error), name, times};
     }
     int calls(const std::string& operation) const {
+        std::lock_guard lock(mutex_);
         auto found = calls_.find(operation);
         return found == calls_.end() ? 0 : found->second;
     }
@@ -112,6 +119,7 @@ private:
 
     // True (with the error set) when this call is to fail.
     bool injected(const std::string& operation, const path* p, std::error_code& ec) {
+        std::lock_guard lock(mutex_);
         ++calls_[operation];
         auto found = faults_.find(operation);
         if (found == faults_.end() || found->second.times == 0) {
@@ -129,6 +137,7 @@ private:
     }
 
     base_filesystem& inner_;
+    mutable std::mutex mutex_;  // guards faults_ and calls_
     std::map<std::string, fault> faults_;
     std::map<std::string, int> calls_;
 };

@@ -2,6 +2,7 @@
 // Installs a sink into the process log that keeps every line, for one test.
 
 #include "common/src/utils/logging/LogDestinations.h"
+#include "tests/support/log_capture/SinkFromNow.h"
 
 #include <mutex>
 #include <string>
@@ -11,13 +12,10 @@
 class CapturedLines {
 public:
     CapturedLines() {
-        logging::setupCustomLog([this](std::string_view line) {
+        test_support::installSinkFromNow([this](std::string_view line) {
             std::lock_guard guard(mutex_);
             lines_.emplace_back(line);
         });
-        // Only lines written while it lives: not those the log kept from before.
-        std::lock_guard guard(mutex_);
-        lines_.clear();
     }
     ~CapturedLines() {
         logging::setupCustomLog([](std::string_view) {});

@@ -4,6 +4,7 @@
 
 #include "common/src/utils/logging/LogDestinations.h"
 #include "launcher/cef_ui/shell/MainContext.h"
+#include "tests/fixtures/child_processes/BrowserHelperProcesses.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
 #include "tests/launcher/cef_ui/shell/UiThreadWaits.h"
 #include "tests/support/log_capture/ProcessLog.h"
@@ -93,6 +94,9 @@ void ShellTest::SetUp() {
 void ShellTest::TearDown() {
     ui.reset();
     controller.reset();
+    // The engine's helpers use the folders removed next.
+    const std::string left = test_fixtures::endBrowserHelpers();
+    EXPECT_EQ(left, "") << "browser helper processes outlived the test";
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -171,6 +175,30 @@ bool ShellTest::waitForScript(CefRefPtr<CefBrowser> browser, const std::string& 
         },
         script.c_str());
     EXPECT_EQ(last, expected);
+    return matched;
+}
+
+bool ShellTest::loadAndWaitForScript(CefRefPtr<CefBrowser> browser, const std::string& url,
+                                     const std::string& script, const std::string& expected) {
+    const std::optional<std::string> before = tryEvaluate(browser, "location.href");
+    browser->GetMainFrame()->LoadURL(url);
+    int loads = 1;
+    std::string last;
+    const bool matched = waitFor(
+        [&] {
+            last = tryEvaluate(browser, script).value_or("<no answer>");
+            if (last == expected) {
+                return true;
+            }
+            if (loads < 5 && !browser->IsLoading() &&
+                tryEvaluate(browser, "location.href") == before) {
+                ++loads;
+                browser->GetMainFrame()->LoadURL(url);
+            }
+            return false;
+        },
+        script.c_str());
+    EXPECT_EQ(last, expected) << "after " << loads << " loads of " << url;
     return matched;
 }
 

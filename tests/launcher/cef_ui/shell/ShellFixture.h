@@ -110,6 +110,11 @@ protected:
     // Evaluates the script in the browser until it answers `expected`.
     bool waitForScript(CefRefPtr<CefBrowser> browser, const std::string& script,
                        const std::string& expected);
+    // Loads the address, then waits as waitForScript does. On a busy machine
+    // WebKit now and then drops a navigation as cancelled and the page before
+    // stays; such a load is made again (five loads at most).
+    bool loadAndWaitForScript(CefRefPtr<CefBrowser> browser, const std::string& url,
+                              const std::string& script, const std::string& expected);
     std::string evaluate(CefRefPtr<CefBrowser> browser, const std::string& script);
     // One evaluation; none when it went unanswered.
     std::optional<std::string> tryEvaluate(CefRefPtr<CefBrowser> browser,

@@ -75,22 +75,21 @@ TEST_F(ShellPageTest, AddressesNameArchiveEntries) {
     waitForScript(browser, "document.getElementById('status').textContent", "Ready: launcher");
 
     // Query and fragment are not part of the entry name.
-    browser->GetMainFrame()->LoadURL("vantor://log/index.html?token=42#bottom");
-    waitForScript(browser, "document.getElementById('status').textContent + location.search",
-                  "Ready: log?token=42");
+    loadAndWaitForScript(browser, "vantor://log/index.html?token=42#bottom",
+                         "document.getElementById('status').textContent + location.search",
+                         "Ready: log?token=42");
 
     // A missing entry is not answered: the load fails and the error page
     // names it.
-    browser->GetMainFrame()->LoadURL("vantor://launcher/missing.html");
-    waitForScript(browser,
-                  "document.body && document.body.textContent.indexOf("
-                  "'Failed to load URL vantor://launcher/missing.html') === 0 ? 'error page' : "
-                  "'waiting'",
-                  "error page");
+    loadAndWaitForScript(browser, "vantor://launcher/missing.html",
+                         "document.body && document.body.textContent.indexOf("
+                         "'Failed to load URL vantor://launcher/missing.html') === 0 ? "
+                         "'error page' : 'waiting'",
+                         "error page");
 
     // Scripts of the packaged pages are served with their MIME type.
-    browser->GetMainFrame()->LoadURL("vantor://launcher/index.html");
-    waitForScript(browser, "document.getElementById('status').textContent", "Ready: launcher");
+    loadAndWaitForScript(browser, "vantor://launcher/index.html",
+                         "document.getElementById('status').textContent", "Ready: launcher");
     EXPECT_EQ(evaluate(browser,
                        "fetch('vantor://launcher/js/page.js').then(r => "
                        "r.headers.get('content-type')).catch(e => String(e))"),

@@ -24,14 +24,29 @@ protected:
         return download;
     }
 
+    // Waits (at most a minute) until the job says it finished; the wakeup may
+    // come before the test waits, so the state is polled between wakeups.
+    static bool finishes(DownloadJob& job, std::condition_variable& wakeup) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::mutex mutex;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!job.isFinished()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            wakeup.wait_for(lock, std::chrono::milliseconds(40));
+        }
+        return true;
+    }
+
     // Runs the job to its end and returns its error.
     std::optional<model::LaunchError> runToEnd(const product::PlannedDownload& download) {
         auto wakeup = std::make_shared<std::condition_variable>();
         auto job = DownloadJob::create(download, fs_, queue_, wakeup);
-        std::mutex mutex;
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!job->isFinished()) {
-            wakeup->wait_for(lock, std::chrono::milliseconds(40));
+        if (!finishes(*job, *wakeup)) {
+            job->cancel();
+            ADD_FAILURE() << "the download of " << download.url << " did not finish within 60 s";
+            finishes(*job, *wakeup);
         }
         return job->error();
     }
@@ -131,7 +146,8 @@ TEST_F(DownloadJobTest, AnErrorStatusIsReportedWithTheAddressWhetherOrNotAPartIs
         int status;
         bool partial;
     };
-    for (const Case c : {Case{500, false}, Case{400, false}, Case{500, true}, Case{503, false}}) {
+    for (const Case c : {Case{500, false}, Case{400, false}, Case{404, false}, Case{500, true},
+                         Case{503, false}}) {
         SCOPED_TRACE(std::to_string(c.status) + (c.partial ? " resuming" : " fresh"));
         const std::string route = "/status/" + std::to_string(c.status);
         service_.serveStatus(route, c.status, std::string(20000, 'e'));
@@ -159,12 +175,9 @@ TEST_F(DownloadJobTest, ACancelDuringTheTransferEndsWithoutErrorAndKeepsTheParti
     auto job = DownloadJob::create(download, fs_, queue_, wakeup);
     ASSERT_TRUE(gate->waitForInFlight(1));
     job->cancel();
-    std::mutex mutex;
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!job->isFinished()) {
-        wakeup->wait_for(lock, std::chrono::milliseconds(40));
-    }
+    const bool finished = finishes(*job, *wakeup);
     gate->open();
+    ASSERT_TRUE(finished) << "the cancelled download did not finish within 60 s";
     EXPECT_FALSE(job->error());
     EXPECT_EQ(staged(download), "partial");
 }

@@ -93,6 +93,24 @@ TEST_F(ManifestFetcherTest, AReleaseManifestThatIsNotTheOneVouchedForIsRefused) 
     EXPECT_EQ(version, "");
 }
 
+TEST_F(ManifestFetcherTest, ASizeThatDiffersAloneRefusesTheRelease) {
+    const std::string one = releaseText({{"game.bin", {"one"}}});
+    const std::uint64_t size = one.size();
+    // The SHA-1 matches each time; only the size the product manifest gives differs.
+    for (const std::uint64_t vouched : {size + 1, size - 1, std::uint64_t{0}, size}) {
+        SCOPED_TRACE(vouched);
+        Json::Value product;
+        Json::Value e = entry("1.0", one, 100);
+        e["manifest"]["size"] = Json::UInt64(vouched);
+        product["quellmar-beta"].append(e);
+        publishProduct(product);
+        std::string version;
+        const ReleaseMap map = fetch(parameters(), version);
+        EXPECT_EQ(version, "1.0");
+        EXPECT_EQ(map.size(), vouched == size ? 1u : 0u);
+    }
+}
+
 TEST_F(ManifestFetcherTest, PendingUpdatesAreRoundedTowardZero) {
     using controller::tarvelund_quellmar::makePendingUpdate;
     EXPECT_EQ(makePendingUpdate(2097152, false).changeInMB, 2);

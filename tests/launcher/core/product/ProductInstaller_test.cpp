@@ -6,6 +6,7 @@
 #include <iterator>
 #include <thread>
 
+#include "tests/common/utils/filesystem/fault_injecting_filesystem.h"
 #include "tests/launcher/core/product/ProductFixture.h"
 
 namespace {
@@ -338,6 +339,80 @@ TEST_F(ProductInstallerTest, EachFailureIsRecordedAndLeavesTheInstalledFiles) {
         EXPECT_FALSE(std::filesystem::exists(folder_ / "staging"));
         EXPECT_FALSE(std::filesystem::exists(folder_ / "outside.txt"));
         EXPECT_FALSE(std::filesystem::exists(folder_ / "library/outside.txt"));
+    }
+}
+
+// The real filesystem, calling a hook once, as the first file is put into
+// place in the product folder (the Install step's first placement). The hook
+// runs on the installation worker that places the file.
+class FirstPlacementHook : public vantor::filesystem::testing::fault_injecting_filesystem {
+public:
+    FirstPlacementHook(base_filesystem& inner, const vantor::filesystem::path& productDir,
+                       std::function<void()> hook)
+        : fault_injecting_filesystem(inner),
+          prefix_(productDir.native() + "/"),
+          hook_(std::move(hook)) {}
+
+    bool rename(const vantor::filesystem::path& from, const vantor::filesystem::path& to,
+                std::error_code& ec) override {
+        if (to.native().rfind(prefix_, 0) == 0 && !fired_.exchange(true)) {
+            hook_();
+        }
+        return fault_injecting_filesystem::rename(from, to, ec);
+    }
+    bool fired() const { return fired_; }
+
+private:
+    const std::string prefix_;
+    const std::function<void()> hook_;
+    std::atomic<bool> fired_{false};
+};
+
+TEST_F(ProductInstallerTest, APauseOrCancelDuringPlacementWritesNoVersionMarker) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "pause");
+        std::filesystem::remove_all(folder_ / "library");
+        std::filesystem::remove_all(folder_ / "staging");
+        {
+            ModelChangeBatch<model::DownloadQueue, model::GameInstances> batch;
+            batch.write<model::DownloadQueue>() = {};
+            batch.write<model::GameInstances>() = {};
+        }
+        const vashel::release release = releaseOf(releaseOne());
+        ProductInstaller* running = nullptr;
+        FirstPlacementHook hooked(fs_, install_ / "quellmar", [&] {
+            if (cancel) {
+                running->cancel();
+            } else {
+                running->pause();
+            }
+        });
+        auto runner = std::make_unique<ProductInstaller>(DownloadIntent::Install, "quellmar",
+                                                         "quellmar", release, "1.0", "release",
+                                                         &hooked, install_, staging_, queue_);
+        running = runner.get();
+        // A cancelled installation is over; a paused one is not.
+        EXPECT_EQ(runner->run(), cancel);
+        ASSERT_TRUE(hooked.fired()) << "no file was placed";
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "library/.version"))
+            << "the marker was written for an unfinished folder";
+
+        // The next run completes the installation.
+        if (cancel) {
+            EXPECT_EQ(findInstance()->state, GameInstanceState::Cancelled);
+            runner = installer(release, "1.0");
+        } else {
+            runner->resume();
+            EXPECT_FALSE(runner->run()) << "a run that took a resume reports false";
+        }
+        EXPECT_TRUE(runner->run());
+        for (const auto& error : findInstance()->errors) {
+            ADD_FAILURE() << error.toString();
+        }
+        EXPECT_TRUE(read("library/.version") == "1.0") << "library/.version";
+        for (const auto& [name, file] : releaseOne()) {
+            EXPECT_TRUE(read("library/quellmar/" + name) == file.content) << name;
+        }
     }
 }
 

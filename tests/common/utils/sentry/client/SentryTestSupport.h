@@ -6,6 +6,7 @@
 #include "common/src/utils/logging/LogDestinations.h"
 #include "common/src/utils/sentry/SentryAPI.h"
 #include "tests/fixtures/loopback_service/LoopbackService.h"
+#include "tests/support/log_capture/SinkFromNow.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -29,14 +30,11 @@ inline constexpr std::int64_t kStartMs = 1'800'000'000'000;
 class WatchedLog {
 public:
     WatchedLog() {
-        logging::setupCustomLog([this](std::string_view line) {
+        test_support::installSinkFromNow([this](std::string_view line) {
             std::lock_guard guard(mutex_);
             lines_.emplace_back(line);
             arrived_.notify_all();
         });
-        // Only lines written while it lives: not those the log kept from before.
-        std::lock_guard guard(mutex_);
-        lines_.clear();
     }
     ~WatchedLog() {
         logging::setupCustomLog([](std::string_view) {});

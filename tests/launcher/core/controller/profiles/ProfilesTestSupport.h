@@ -3,6 +3,7 @@
 // written while a capture lives, and file reading and writing.
 
 #include "common/src/utils/logging/LogDestinations.h"
+#include "tests/support/log_capture/SinkFromNow.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ namespace profiles_test {
 class LogCapture {
 public:
     LogCapture() : lines_(std::make_shared<Lines>()) {
-        logging::setupCustomLog([lines = lines_](std::string_view line) {
+        test_support::installSinkFromNow([lines = lines_](std::string_view line) {
             std::lock_guard lock(lines->mutex);
             lines->lines.emplace_back(line);
         });

@@ -326,6 +326,27 @@ TEST_F(SettingsManagerTest, AFileThatCannotBeReadStaysUntilAChangeAndIsThenKeptA
     EXPECT_EQ(fileJson()["locale"], "it-IT");
 }
 
+TEST_F(SettingsManagerTest, AnUnreadableFileWhoseCopyFailsIsNotOverwritten) {
+    const std::string stored = R"({"deviceId": 9, "locale": "fr-FR"})";
+    writeSettings(stored);
+    vantor::filesystem::testing::fault_injecting_filesystem faulty(filesystem);
+    faulty.fail("open_file", std::errc::io_error, "launcher_settings.json", 1);
+    makeManager(faulty);
+    ASSERT_FALSE(settings().deviceId.has_value()) << "the file was read";
+    // The copy is written beside its name and renamed onto it: that fails.
+    faulty.fail("rename", std::errc::no_space_on_device, "launcher_settings.json.unreadable-1");
+    change("it-IT");
+    CapturedLines log;
+    EXPECT_FALSE(manager->save());
+    EXPECT_EQ(countLines(log, "Failed to save main configuration file: "), 1u);
+    EXPECT_EQ(readFile(settingsFile()), stored);
+    EXPECT_FALSE(std::filesystem::exists(backupFile()));
+    // Nor at teardown, which writes the change still unsaved.
+    manager.reset();
+    EXPECT_EQ(readFile(settingsFile()), stored);
+    EXPECT_FALSE(std::filesystem::exists(backupFile()));
+}
+
 TEST_F(SettingsManagerTest, ManyChangesInTheDelayMakeOneSave) {
     writeSettings(R"({"deviceId": 9, "locale": "fr-FR"})");
     makeManager(1ms);

@@ -6,6 +6,7 @@
 
 #include "common/src/utils/logging/LogDestinations.h"
 #include "launcher/core/game/launch/GameInstanceLookups.h"
+#include "tests/support/log_capture/SinkFromNow.h"
 
 namespace callbacks_test {
 
@@ -48,7 +49,7 @@ struct LogCapture::Lines {
 };
 
 LogCapture::LogCapture() : lines_(std::make_shared<Lines>()) {
-    logging::setupCustomLog([lines = lines_](std::string_view line) {
+    test_support::installSinkFromNow([lines = lines_](std::string_view line) {
         std::lock_guard lock(lines->mutex);
         lines->lines.emplace_back(line);
     });
