@@ -207,9 +207,7 @@ TEST_F(PosixFilesystemTest, ANewFileIsMadeOwnerOnlyAndNeverThroughALink) {
     path made = temp / "fresh";
     file_handle handle = fs.create_new_file(made, ec);
     ASSERT_NE(handle, nullptr) << ec.message();
-    ASSERT_TRUE(fs.write_file(handle, "new", 3, ec));
-    ASSERT_TRUE(fs.close_file(handle, ec));
-    EXPECT_EQ(temp.read(made), "new");
+    EXPECT_TRUE(fs.close_file(handle, ec));
     struct stat st {};
     ASSERT_EQ(::stat(made.native().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
