@@ -126,9 +126,32 @@ UpdateResult runUpdate(SwapSteps& steps, const path& newFile, const path& curren
     return UpdateResult::COMPLETE_SUCCESS;
 }
 
+std::string currentFileProblem(const std::string& currentFile, const std::string& newFile) {
+    // The bootstrap starts the updater in its own folder with its own file
+    // name and that name with ".tmp": anything else would let the updater
+    // replace, and then start, a file outside the program's folder.
+    if (currentFile.empty() || currentFile == "." || currentFile == ".." ||
+        currentFile.find_first_of("/\\:") != std::string::npos) {
+        return "it is not a file name in the program's folder";
+    }
+    if (newFile != currentFile + ".tmp") {
+        return "the new file is not " + currentFile + ".tmp beside it";
+    }
+    return {};
+}
+
 int runUpdater(const std::vector<std::string>& arguments, SwapSteps& steps,
                UpdaterActions& actions) {
     try {
+        if (const std::string refused = currentFileProblem(arguments.at(0), arguments.at(1));
+            !refused.empty()) {
+            LOG_BREADCRUMB(Error, update) << "Refusing to update " << arguments.at(0) << " with "
+                                          << arguments.at(1) << ": " << refused;
+            actions.showMessage("The updater was asked to replace " + arguments.at(0) +
+                                ", which is not the launcher program beside it: " + refused +
+                                ". Nothing was changed.");
+            return 1;
+        }
         const path currentFile = path::from_native(arguments.at(0));
         const path newFile = path::from_native(arguments.at(1));
         const path backupFile = path::from_native(arguments.at(0) + ".backup");

@@ -44,7 +44,14 @@ struct UpdaterActions {
     std::string reinstallAddress;
 };
 
-// The program: arguments without the program name; the exit code.
+// Why the updater refuses to replace `currentFile` with `newFile`, empty when
+// it may: the current file must be a plain file name (the bootstrap beside
+// the updater, in the folder it is started in) and the new file that name
+// with ".tmp".
+std::string currentFileProblem(const std::string& currentFile, const std::string& newFile);
+
+// The program: arguments without the program name; the exit code. A refused
+// current file (currentFileProblem) changes and starts nothing: exit code 1.
 int runUpdater(const std::vector<std::string>& arguments, SwapSteps& steps,
                UpdaterActions& actions);
 

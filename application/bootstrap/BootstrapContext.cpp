@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "application/bootstrap/BootstrapBuildInfo.h"
+#include "common/src/reflection/JsonText.h"
 #include "common/src/utils/launchplatform/ExecutablePath.h"
 #include "common/src/utils/launchplatform/PrivateFolder.h"
 #include "common/src/utils/launchplatform/ProxySettings.h"
-#include "common/src/reflection/JsonText.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/platform/SystemQueries.h"
 #include "common/src/utils/tables/SharedConstants.h"
@@ -173,19 +173,21 @@ BootstrapContext::BootstrapContext(std::vector<std::string>& args, const Process
         launcherComponentFolder = applicationFolder / "game";
     }
     javaRuntimeFolder = applicationFolder / "runtime" / runtimeComponentName;
-    bool defaultTemporaryFolder = false;
     if (temporaryFolder.empty()) {
-        temporaryFolder = fs.temp_directory_path(ec) / temporaryFolderName();
-        defaultTemporaryFolder = true;
+        temporaryFolder = defaultTemporaryFolder(fs, ec);
     }
-    for (const path* folder : {&temporaryFolder, &workFolder, &launcherComponentFolder}) {
+    // The temporary folder holds unchecked downloads and the digest caches:
+    // one that another user could have made or can write into is reported
+    // and never used (the updates then work in a fresh private folder).
+    temporaryFolderProblem = temporaryFolder.empty() ? "there is no private runtime folder"
+                                                     : preparePrivateFolder(fs, temporaryFolder);
+    if (!temporaryFolderProblem.empty()) {
+        LOG_WARNING(config) << "The temporary folder " << temporaryFolder
+                            << " is not private and will not be used: " << temporaryFolderProblem;
+    }
+    for (const path* folder : {&workFolder, &launcherComponentFolder}) {
         std::error_code ignored;
-        if (folder == &temporaryFolder && defaultTemporaryFolder) {
-            if (!ensurePrivateFolder(*folder, ignored)) {
-                LOG_WARNING(config) << "The temporary folder " << *folder
-                                    << " is not private: " << ignored.message();
-            }
-        } else if (!fs.exists(*folder, ignored)) {
+        if (!fs.exists(*folder, ignored)) {
             fs.create_directories(*folder, ignored);
         }
     }

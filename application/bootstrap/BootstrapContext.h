@@ -12,9 +12,9 @@
 
 #include <json/value.h>
 
-#include "common/src/utils/launchplatform/OsFacts.h"
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/path.h"
+#include "common/src/utils/launchplatform/OsFacts.h"
 
 namespace bootstrap {
 
@@ -60,6 +60,8 @@ public:
     vantor::filesystem::path javaRuntimeFolder;
     std::string runtimeComponentName;
     vantor::filesystem::path temporaryFolder;
+    // Empty when the temporary folder is private to the user; else why not.
+    std::string temporaryFolderProblem;
     std::optional<vantor::filesystem::path> lockFolder;
     bool is64Bit = false;
     UpdateMode updateMode = UpdateMode::Normal;

@@ -10,6 +10,7 @@
 #include "application/bootstrap/ProgressWindowFactory.h"
 #include "application/bootstrap/SelfUpdate.h"
 #include "application/bootstrap/UpdateConfiguration.h"
+#include "application/bootstrap/UpdateWorkFolder.h"
 #include "application/bootstrap/VashelUpdate.h"
 #include "common/src/net/InitNetworking.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
@@ -225,8 +226,22 @@ int updateAndStart(vantor::net::NetQueue& queue, vantor::filesystem::base_filesy
 bool updateRuntimeComponents(vantor::net::NetQueue& queue, vantor::filesystem::base_filesystem& fs,
                              const BootstrapContext& context, ProgressWindow& window,
                              const LauncherConfiguration& configuration) {
-    const path staging = context.temporaryFolder / "VashelStaging";
     const UpdateDecision& launcher = configuration.launcherComponent();
+    const UpdateDecision& runtime = configuration.runtime();
+    if (!(launcher.update && launcher.chosen) && !(runtime.update && runtime.chosen)) {
+        return true;
+    }
+    const UpdateWorkFolder work(fs, context);
+    if (work.folder().empty()) {
+        LOG_BREADCRUMB(Error, update)
+            << "No private temporary folder for the update: " << work.problem();
+        platform::showMessageBox((launcher.update && launcher.chosen)
+                                     ? context.messages.nativeLauncherUpdateFailed
+                                     : context.messages.runtimeUpdateFailed,
+                                 context.messages.caption);
+        return false;
+    }
+    const path staging = work.folder() / "VashelStaging";
     if (launcher.update && launcher.chosen) {
         LOG_INFO(update) << "Game launcher outdated!";
         if (!UpdateVashelComponent(queue, fs, *launcher.chosen, "Tarvelund Quellmar launcher",
@@ -238,7 +253,6 @@ bool updateRuntimeComponents(vantor::net::NetQueue& queue, vantor::filesystem::b
             return false;
         }
     }
-    const UpdateDecision& runtime = configuration.runtime();
     if (runtime.update && runtime.chosen) {
         LOG_INFO(update) << "Runtime outdated!";
         if (!UpdateVashelComponent(queue, fs, *runtime.chosen, "Java runtime",

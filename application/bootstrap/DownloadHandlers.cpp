@@ -100,10 +100,16 @@ bool VashelDownloadHandler::openFile() {
     if (file_ != nullptr) {
         return true;
     }
+    // A file left by an earlier attempt or update is removed (a link in its
+    // place is removed itself, never followed) and the file made anew, so
+    // nothing is ever written through a name planted in the folder.
     std::error_code ec;
-    file_ = fs_.open_file(stagingFile_, "wb", ec);
+    if (fs_.remove(stagingFile_, ec)) {
+        file_ = fs_.create_new_file(stagingFile_, ec);
+    }
     if (file_ == nullptr) {
-        std::cerr << "Failed to open file " << stagingFile_ << "\n" << std::flush;
+        std::cerr << "Failed to open file " << stagingFile_ << ": " << ec.message() << "\n"
+                  << std::flush;
         return false;
     }
     return true;

@@ -53,10 +53,10 @@ private:
 // staging file that a later step unpacks into place) or their content.
 enum class StagedForm { AsDownloaded, Unpacked };
 
-// Writes the download to its file, opened at the first write or at the end
-// (so an empty download still makes the file). An LZMA download is decoded
-// on the way and its content checked in either form, so a stream that does
-// not unpack fails here, before anything is placed.
+// Writes the download to its file, made new (never through a link) at the
+// first write or at the end (so an empty download still makes the file). An LZMA download is
+// decoded on the way and its content checked in either form, so a stream that does not unpack fails
+// here, before anything is placed.
 class VashelDownloadHandler final : public vantor::net::NetHandler {
 public:
     using Progress =

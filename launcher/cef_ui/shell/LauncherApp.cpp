@@ -17,7 +17,10 @@ LauncherApp::LauncherApp(vantor::filesystem::base_filesystem& fs) : fs_(fs) {
 }
 
 void LauncherApp::OnRegisterCustomSchemes(CefSchemeRegistrar* registrar) {
-    registrar->AddCustomScheme("vantor", true, false, false, true, true, true);
+    // Display-isolated: only launcher pages may show launcher pages, so no
+    // outside page can frame or redirect into one. Not registered as local:
+    // that would make the pages' own fetches of packaged files fail.
+    registrar->AddCustomScheme("vantor", true, false, true, true, true, true);
 }
 
 LauncherAppBrowser::LauncherAppBrowser(const ShellController& controller,

@@ -149,6 +149,35 @@ TEST(UpdateRun, SimulationsWalkThroughEveryOutcomeWithoutTouchingFiles) {
     }
 }
 
+TEST(UpdateRun, OnlyTheBootstrapBesideTheUpdaterIsReplaced) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* reason;
+    } cases[] = {
+        {{"../victim.txt", "TarvelundQuellmarLauncher.tmp"}, "not a file name in the program's"},
+        {{"/home/user/victim", "/home/user/victim.tmp"}, "not a file name in the program's"},
+        {{"..\\victim.txt", "..\\victim.txt.tmp"}, "not a file name in the program's"},
+        {{"C:victim.exe", "C:victim.exe.tmp"}, "not a file name in the program's"},
+        {{"..", "...tmp"}, "not a file name in the program's"},
+        {{"", ".tmp"}, "not a file name in the program's"},
+        {{"launcher", "../elsewhere/launcher.tmp"}, "the new file is not launcher.tmp beside it"},
+        {{"launcher", "other.tmp", "--simulate_COMPLETE_SUCCESS"},
+         "the new file is not launcher.tmp beside it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        ScriptedSteps steps;
+        Recorded recorded;
+        UpdaterActions actions = recordingActions(recorded);
+        EXPECT_EQ(runUpdater(c.arguments, steps, actions), 1);
+        EXPECT_TRUE(steps.calls.empty()) << "no file is touched";
+        EXPECT_TRUE(recorded.relaunches.empty()) << "nothing is started";
+        ASSERT_EQ(recorded.messages.size(), 1u);
+        EXPECT_THAT(recorded.messages[0], HasSubstr(c.reason));
+        EXPECT_THAT(recorded.messages[0], HasSubstr("Nothing was changed."));
+    }
+}
+
 TEST(UpdateRun, TheBootstrapStartsAgainWithItsOptionsAndSkipUpdateAfterAFailure) {
     {
         ScriptedSteps steps;

@@ -49,8 +49,8 @@ TEST_F(ComponentUpdate, FreshInstallMatchesTheReleasesAndStartsTheCore) {
     // The manifest address, then "OK" after each component's operations.
     EXPECT_THAT(lines(run.standardOutput),
                 ::testing::ElementsAre(content.productUrl(), "OK", "OK"));
-    EXPECT_FALSE(fs::exists(tree.path("tmp") / ("TarvelundLauncher-" + std::to_string(getuid())) /
-                            "VashelStaging"));
+    EXPECT_FALSE(fs::exists(tree.runtimeFolder() / "TarvelundLauncher" / "VashelStaging"));
+    EXPECT_TRUE(fs::exists(tree.runtimeFolder() / "TarvelundLauncher" / "game.sha1cache"));
     EXPECT_THAT(vantor::test::BootstrapTree::readFile(recordFile()), HasSubstr("RunLauncher "));
     EXPECT_THAT(log(), HasSubstr("Launcher ended with 7"));
 

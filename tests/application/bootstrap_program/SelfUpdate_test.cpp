@@ -137,6 +137,26 @@ TEST_F(SelfUpdate, TheUpdatersSimulationsEndAsTheirOutcomesDo) {
     EXPECT_FALSE(fs::exists(tree.workFolder() / "updateLog.txt"));
 }
 
+TEST_F(SelfUpdate, TheUpdaterRefusesAFileOutsideTheProgramsFolder) {
+    BootstrapTree::writeFile(tree.path("victim.txt"), "the user's own file");
+    BootstrapTree::writeFile(tree.applicationFolder() / "TarvelundQuellmarLauncher.tmp",
+                             "#!/bin/sh\necho started > started.txt\n");
+    fs::permissions(tree.applicationFolder() / "TarvelundQuellmarLauncher.tmp",
+                    fs::perms::owner_all);
+
+    const auto run =
+        tree.runProgram(PATCHWELL_PROGRAM, {"../victim.txt", "TarvelundQuellmarLauncher.tmp"});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.standardError, HasSubstr("not the launcher program beside it"));
+    EXPECT_THAT(updateLog(tree), HasSubstr("Refusing to update ../victim.txt"));
+    EXPECT_EQ(BootstrapTree::readFile(tree.path("victim.txt")), "the user's own file");
+    EXPECT_FALSE(fs::exists(tree.path("victim.txt.backup")));
+    EXPECT_TRUE(fs::exists(tree.applicationFolder() / "TarvelundQuellmarLauncher.tmp"));
+    EXPECT_FALSE(fs::exists(tree.path("started.txt")));
+    EXPECT_FALSE(fs::exists(tree.applicationFolder() / "started.txt"));
+}
+
 TEST_F(SelfUpdate, ASwapKilledAtAnyPointLeavesABootstrapThatStarts) {
     constexpr int kKillPoints = 20;
     // Large enough that each copy is written in several pieces.

@@ -140,4 +140,8 @@ bool base_filesystem::create_directory_exclusive(const path&, std::error_code& e
     return notSupported(ec, false);
 }
 
+file_handle base_filesystem::create_new_file(const path&, std::error_code& ec) {
+    return notSupported(ec, static_cast<file_handle>(nullptr));
+}
+
 }  // namespace vantor::filesystem

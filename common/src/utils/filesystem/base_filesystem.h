@@ -156,6 +156,13 @@ public:
     // entry of that name fails with std::errc::file_exists. Owner-only where
     // the platform has owner permissions.
     virtual bool create_directory_exclusive(const path& p, std::error_code& ec);
+    // Opens a new file for binary writing that did not exist before, never
+    // through a link: an existing entry of that name, a link or a dangling
+    // link included, fails with std::errc::file_exists, and so does a folder
+    // of the path that is a link in its last step. Owner-only where the
+    // platform has owner permissions. The handle is the caller's, as for
+    // open_file.
+    virtual file_handle create_new_file(const path& p, std::error_code& ec);
 
     // Composite operations, written once on the interface above.
 

@@ -446,6 +446,44 @@ bool posix_filesystem::create_directory_exclusive(const path& p, std::error_code
     return succeed(ec);
 }
 
+file_handle posix_filesystem::create_new_file(const path& p, std::error_code& ec) {
+    const std::string folder = p.parent_path().native();
+    const std::string name = p.filename();
+    // Relative to the folder's own descriptor, so a folder of the path that
+    // is swapped for a link after this open cannot redirect the file.
+    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        // A link there gives ELOOP or ENOTDIR, whichever the kernel checks first.
+        const int error = errno;
+        struct stat st {};
+        const bool linked = (error == ELOOP || error == ENOTDIR) &&
+                            ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        ec = linked ? std::make_error_code(std::errc::file_exists)
+                    : std::error_code(error, std::system_category());
+        return nullptr;
+    }
+    int fd = -1;
+    do {
+        fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+    } while (fd < 0 && errno == EINTR);
+    const int openError = errno;
+    ::close(folderFd);
+    if (fd < 0) {
+        ec = std::error_code(openError, std::system_category());
+        return nullptr;
+    }
+    file_handle handle = ::fdopen(fd, "wb");
+    if (handle == nullptr) {
+        ec = lastError();
+        ::close(fd);
+        return nullptr;
+    }
+    ec.clear();
+    return handle;
+}
+
 bool posix_filesystem::remove_directory_tree(const path& p, std::error_code& ec) {
     int fd = ::open(p.native().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {

@@ -51,6 +51,7 @@ public:
     bool remove_file(const path& p, std::error_code& ec) override;
     // Mode 0700.
     bool create_directory_exclusive(const path& p, std::error_code& ec) override;
+    file_handle create_new_file(const path& p, std::error_code& ec) override;
 
 protected:
     // Works on directory descriptors (openat/unlinkat, O_NOFOLLOW), so that

@@ -40,6 +40,7 @@ public:
     bool remove_file(const path& p, std::error_code& ec) override;
     // Created with the default security of its parent.
     bool create_directory_exclusive(const path& p, std::error_code& ec) override;
+    file_handle create_new_file(const path& p, std::error_code& ec) override;
 };
 
 // The bootstrap's and the updater's variant.

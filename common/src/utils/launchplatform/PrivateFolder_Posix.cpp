@@ -1,41 +1,40 @@
 #include "common/src/utils/launchplatform/PrivateFolder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/utils/filesystem/unique_path.h"
+#include "common/src/utils/platform/PrivateFolderCheck.h"
+#include "common/src/utils/platform/RuntimeFolder.h"
 
 namespace bootstrap {
 
-std::string temporaryFolderName() {
-    return "TarvelundLauncher-" + std::to_string(::getuid());
+using vantor::filesystem::path;
+
+path defaultTemporaryFolder(vantor::filesystem::base_filesystem&, std::error_code& ec) {
+    const path runtime = platform::userRuntimeFolder(ec);
+    return ec ? path() : runtime / "TarvelundLauncher";
 }
 
-bool ensurePrivateFolder(const vantor::filesystem::path& folder, std::error_code& ec) {
-    const std::string native = folder.native();
-    if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (!vantor::filesystem::default_filesystem().create_directories(folder.parent_path(),
-                                                                         ec) ||
-            (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)) {
-            if (!ec) {
-                ec.assign(errno, std::generic_category());
-            }
-            return false;
-        }
+std::string preparePrivateFolder(vantor::filesystem::base_filesystem& fs, const path& folder) {
+    std::error_code ec;
+    if (!fs.exists(folder.parent_path(), ec) && !fs.create_directories(folder.parent_path(), ec)) {
+        return ec.message();
     }
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0) {
-        ec.assign(errno, std::generic_category());
-        return false;
+    return platform::makePrivateFolder(folder.native());
+}
+
+path makeFreshPrivateFolder(vantor::filesystem::base_filesystem& fs, std::string& problem) {
+    std::error_code ec;
+    const path runtime = platform::userRuntimeFolder(ec, &problem);
+    if (ec) {
+        return {};
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 022) != 0) {
-        ec = std::make_error_code(std::errc::permission_denied);
-        return false;
+    const path fresh = vantor::filesystem::create_unique_directory(
+        fs, runtime, "TarvelundLauncher-%%%%%%%%%%%%%%%%", ec);
+    if (ec) {
+        problem = "no new folder in " + runtime.native() + ": " + ec.message();
+        return {};
     }
-    ec.clear();
-    return true;
+    problem = platform::privateFolderProblem(fresh.native());
+    return problem.empty() ? fresh : path();
 }
 
 }  // namespace bootstrap

@@ -1,38 +1,66 @@
 #include "common/src/utils/platform/RuntimeFolder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+
+#include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/utils/platform/PrivateFolderCheck.h"
 
 namespace platform {
 
-vantor::filesystem::path userRuntimeFolder(std::error_code& ec) {
-    std::string folder;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        folder = runtime;
-    } else {
-        const char* temporary = std::getenv("TMPDIR");
-        folder = (temporary != nullptr && temporary[0] == '/') ? temporary : "/tmp";
-        folder += "/vantor-runtime-" + std::to_string(::getuid());
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            ec.assign(errno, std::generic_category());
-            return {};
+namespace {
+
+std::string absoluteVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// The user's own cache folder: $XDG_CACHE_HOME, else ~/.cache.
+std::string userCacheFolder() {
+    std::string cache = absoluteVariable("XDG_CACHE_HOME");
+    if (cache.empty()) {
+        const std::string home = absoluteVariable("HOME");
+        if (!home.empty()) {
+            cache = home + "/.cache";
         }
     }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) {
-        ec.assign(errno, std::generic_category());
-        return {};
+    return cache;
+}
+
+}  // namespace
+
+vantor::filesystem::path userRuntimeFolder(std::error_code& ec, std::string* problem) {
+    std::string why;
+    const std::string runtime = absoluteVariable("XDG_RUNTIME_DIR");
+    if (!runtime.empty()) {
+        why = privateFolderProblem(runtime);
+        if (why.empty()) {
+            ec.clear();
+            return vantor::filesystem::path::from_native(runtime);
+        }
+        why = "$XDG_RUNTIME_DIR " + runtime + " is not private (" + why + "); ";
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-        ec = std::make_error_code(std::errc::permission_denied);
-        return {};
+    const std::string cache = userCacheFolder();
+    if (cache.empty()) {
+        why += "no cache folder ($XDG_CACHE_HOME or $HOME) to hold it";
+    } else {
+        std::error_code created;
+        vantor::filesystem::default_filesystem().create_directories(
+            vantor::filesystem::path::from_native(cache), created);
+        const std::string folder = cache + "/vantor-runtime";
+        const std::string refused = makePrivateFolder(folder);
+        if (refused.empty()) {
+            ec.clear();
+            return vantor::filesystem::path::from_native(folder);
+        }
+        why += "the folder " + folder + " is not private (" + refused + ")";
     }
-    ec.clear();
-    return vantor::filesystem::path::from_native(folder);
+    if (problem != nullptr) {
+        *problem = why;
+    }
+    ec = std::make_error_code(std::errc::permission_denied);
+    return {};
 }
 
 }  // namespace platform

@@ -35,7 +35,7 @@ public:
     GameBridgeWorker& operator=(const GameBridgeWorker&) = delete;
 
     // The pipes are named after the text and the game's process id; the
-    // folder is the system's temporary folder.
+    // folder is where the Linux sockets live (BridgeFolder.h).
     void startBridge(const std::string& text, std::int64_t number, vantor::filesystem::path folder);
     // Ends the worker after its current pass, then closes the pipes.
     void stopBridge();

@@ -22,8 +22,8 @@ public:
 
     // Creates both pipes and starts waiting for the game (process `number`)
     // to connect. False, after a log line, when a pipe cannot be created.
-    // The folder is the system's temporary folder; the Linux sockets live
-    // below it.
+    // The folder is where the Linux sockets live (made owner-only when
+    // missing, refused unless private); Windows does not use it.
     virtual bool createPipes(const std::string& text, std::int64_t number,
                              const vantor::filesystem::path& folder) = 0;
     // The game has connected to both pipes and neither has broken since.

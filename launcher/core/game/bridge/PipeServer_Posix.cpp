@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/src/utils/logging/Log.h"
+#include "common/src/utils/platform/PrivateFolderCheck.h"
 #include "launcher/core/game/bridge/transport/Framing.h"
 
 namespace GameBridge {
@@ -29,22 +30,13 @@ void closeDescriptor(int& descriptor) {
     }
 }
 
-// Made owner-only when new; an existing folder must already be a real
-// folder of this user that nobody else can enter.
+// Made owner-only when missing; an existing folder is used only when it is a
+// real folder of this user with mode 0700: anything else someone else may
+// have made, linked or be listening in.
 bool ensurePrivateFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-        return true;
-    }
-    if (errno != EEXIST) {
-        LOG_ERROR(game) << "PipeServer could not create the folder " << folder << ": "
-                        << lastError();
-        return false;
-    }
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::getuid() || (status.st_mode & 077) != 0) {
-        LOG_ERROR(game) << "PipeServer will not use " << folder
-                        << ": it is not a folder of this user closed to others";
+    const std::string problem = platform::makePrivateFolder(folder);
+    if (!problem.empty()) {
+        LOG_ERROR(game) << "PipeServer will not use the folder " << folder << ": " << problem;
         return false;
     }
     return true;
@@ -101,7 +93,15 @@ int listenOn(const std::string& path) {
         return ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     };
     bool bound = bindIt();
-    if (!bound && errno == EADDRINUSE && isStale(address)) {
+    if (!bound && errno == EADDRINUSE) {
+        if (!isStale(address)) {
+            // Another program of this user (only the user can make names in
+            // the folder) listens there: its socket is left alone.
+            LOG_ERROR(game) << "PipeServer could not create the pipe " << path
+                            << ": another program already listens on it";
+            ::close(listener);
+            return -1;
+        }
         ::unlink(path.c_str());
         bound = bindIt();
     }
@@ -120,11 +120,6 @@ std::unique_ptr<IPipeServer> createPipeServer() {
     return std::make_unique<PipeServerPosix>();
 }
 
-vantor::filesystem::path PipeServerPosix::socketFolder(
-    const vantor::filesystem::path& temporaryFolder) {
-    return temporaryFolder / ("tarvelund-bridge-" + std::to_string(::getuid()));
-}
-
 PipeServerPosix::~PipeServerPosix() {
     close();
 }
@@ -132,7 +127,7 @@ PipeServerPosix::~PipeServerPosix() {
 bool PipeServerPosix::createPipes(const std::string& text, std::int64_t number,
                                   const vantor::filesystem::path& folder) {
     expected_ = static_cast<pid_t>(number);
-    auto sockets = socketFolder(folder).native();
+    const std::string sockets = folder.native();
     if (!ensurePrivateFolder(sockets)) {
         return false;
     }

@@ -1,10 +1,10 @@
 #pragma once
 // The Linux form of the bridge's named pipes: two Unix-domain stream sockets,
-// "in_<text>_<pid>" and "out_<text>_<pid>", listening in the owner-only folder
-// "tarvelund-bridge-<uid>" below the temporary folder ($TMPDIR, else /tmp).
-// The game finds them from its environment, its user id and its own process
-// id, as it finds the Windows pipes. A connection whose peer (SO_PEERCRED) is
-// not the game's process is closed with one log line.
+// "in_<text>_<pid>" and "out_<text>_<pid>", listening in the bridge folder
+// (BridgeFolder.h), which must be a real folder of the user with mode 0700.
+// The game finds the folder in its environment and the names from its own
+// process id, as it finds the Windows pipes. A connection whose peer
+// (SO_PEERCRED) is not the game's process is closed with one log line.
 //
 // Threads: see IPipeServer. The server owns its sockets, the stop event and
 // the connection thread.
@@ -35,9 +35,6 @@ public:
     bool write(const std::string& payload) override;
     std::string read() override;
     void close() override;
-
-    // The folder the sockets of a server below `temporaryFolder` live in.
-    static vantor::filesystem::path socketFolder(const vantor::filesystem::path& temporaryFolder);
 
 private:
     void waitForGame();

@@ -307,6 +307,9 @@ void GameController::StartGameInstance(std::uint32_t instanceId, InstanceEntry e
         }
     }
     entry.instance->clientStarter.reset();
+    if (entry.instance->bridge) {
+        entry.instance->bridge->prepareGame(*process);
+    }
     bool monitored = callbacks->monitorProcess(
         process, [link = link_, instanceId](std::shared_ptr<model::CrashData> crash) {
             link->onGameClosed(instanceId, std::move(crash));
@@ -320,10 +323,8 @@ void GameController::StartGameInstance(std::uint32_t instanceId, InstanceEntry e
         notifyClosed(nullptr);
         return;
     }
-    std::error_code ignored;
     if (entry.instance->bridge) {
-        entry.instance->bridge->startBridge(kBridgePipeText, process->processId(),
-                                            filesystem->temp_directory_path(ignored));
+        entry.instance->bridge->startBridge(kBridgePipeText, process->processId());
     }
     bool keepLauncherOpen = false;
     {

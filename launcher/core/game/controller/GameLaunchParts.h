@@ -87,8 +87,10 @@ public:
 class GameBridgeWorker {
 public:
     virtual ~GameBridgeWorker() = default;
-    virtual void startBridge(const std::string& pipeText, std::uint64_t processId,
-                             const vantor::filesystem::path& temporaryFolder) = 0;
+    // Before the game starts: tells it where the bridge will be, where the
+    // platform does so through the game's environment.
+    virtual void prepareGame(Process& process) { static_cast<void>(process); }
+    virtual void startBridge(const std::string& pipeText, std::uint64_t processId) = 0;
     virtual void stopBridge() = 0;
 };
 

@@ -48,6 +48,10 @@ LaunchError accessError(const fs::path& path, fs::base_filesystem& filesystem,
     return error;
 }
 
+bool isEncrypted(const std::string& url) {
+    return utils::startsWith(utils::toLower(url.substr(0, 8)), "https://");
+}
+
 std::optional<std::string> lowerCase(std::optional<std::string> digest) {
     if (digest) {
         *digest = utils::toLower(std::move(*digest));
@@ -87,6 +91,14 @@ fs::path Downloadable::partPath() const {
 }
 
 void Downloadable::fetchSidecar(const LaunchLogSink& sink, vantor::net::NetQueue& queue) {
+    // Whoever can change a file on an unencrypted connection can change its
+    // digest beside it too: only one fetched over https vouches for a file.
+    if (!isEncrypted(url)) {
+        sinkLine(sink, LogEntry::Level::Warn,
+                 "Not fetching a SHA1 checksum for " + url +
+                     ": one sent over an unencrypted connection proves nothing");
+        return;
+    }
     auto handler = std::make_shared<Sha1RetrieveHandler>(&takeSidecar);
     auto digest = handler->getFuture();
     auto request = std::make_shared<NetRequest>(url + ".sha1");
@@ -238,7 +250,7 @@ std::future<std::optional<LaunchError>> Downloadable::download(fs::base_filesyst
                                                                vantor::net::NetQueue& queue) {
     state = DownloadableState::Downloading;
     sink = orDefaultSink(std::move(sink));
-    if (!sha1 && !utils::startsWith(url, "https://")) {
+    if (!sha1 && !isEncrypted(url)) {
         // Nothing could tell a changed file from the real one.
         sinkLine(
             sink, LogEntry::Level::Error,

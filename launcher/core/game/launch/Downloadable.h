@@ -64,7 +64,8 @@ public:
     virtual ~Downloadable();
 
     // Checks the local copy (fetching a ".sha1" sidecar when no digest is
-    // known) and leaves NeedsDownload or Ready; an error otherwise.
+    // known and the file comes over https) and leaves NeedsDownload or
+    // Ready; an error otherwise.
     std::optional<model::LaunchError> prepare(vantor::filesystem::base_filesystem& filesystem,
                                               LaunchLogSink sink, vantor::net::NetQueue& queue);
 

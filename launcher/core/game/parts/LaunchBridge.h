@@ -1,6 +1,10 @@
 #pragma once
-// The game bridge of one launch behind the controller's bridge interface.
+// The game bridge of one launch behind the controller's bridge interface: its
+// sockets in the bridge folder (BridgeFolder.h), which the game is told
+// through its environment before it starts.
 // Threads: as GameBridge::GameBridgeWorker. Owned by the launch.
+
+#include <string>
 
 #include "launcher/core/game/bridge/GameBridgeWorker.h"
 #include "launcher/core/game/controller/GameLaunchParts.h"
@@ -9,10 +13,8 @@ namespace tarvelund_java {
 
 class LaunchBridge final : public GameBridgeWorker {
 public:
-    void startBridge(const std::string& pipeText, std::uint64_t processId,
-                     const vantor::filesystem::path& temporaryFolder) override {
-        worker_.startBridge(pipeText, static_cast<std::int64_t>(processId), temporaryFolder);
-    }
+    void prepareGame(Process& process) override;
+    void startBridge(const std::string& pipeText, std::uint64_t processId) override;
     void stopBridge() override { worker_.stopBridge(); }
 
     const GameBridge::GameCommandHandler& commandHandler() const {
@@ -20,7 +22,13 @@ public:
     }
 
 private:
+    // The bridge folder, looked up once per launch.
+    void findFolder();
+
     GameBridge::GameBridgeWorker worker_;
+    vantor::filesystem::path folder_;
+    std::string problem_;
+    bool found_ = false;
 };
 
 }  // namespace tarvelund_java

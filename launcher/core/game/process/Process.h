@@ -40,6 +40,16 @@ public:
     // a read ends.
     virtual bool createStdoutPipe(std::string& error, OutputCallback callback) = 0;
 
+    // Adds a variable to the environment the child starts with, in place of
+    // one of that name it would inherit; before start. False where children
+    // are not told things this way (Windows: the bridge's pipe names are
+    // fixed kernel object names).
+    virtual bool addEnvironment(const std::string& name, const std::string& value) {
+        static_cast<void>(name);
+        static_cast<void>(value);
+        return false;
+    }
+
     // The program path (canonical form).
     virtual vantor::filesystem::path executable() const = 0;
 

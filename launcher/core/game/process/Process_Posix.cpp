@@ -9,6 +9,7 @@
 #include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -190,6 +191,30 @@ bool PosixProcess::createStdoutPipe(std::string& error, OutputCallback callback)
     return true;
 }
 
+bool PosixProcess::addEnvironment(const std::string& name, const std::string& value) {
+    if (pid_ != 0 || name.empty() || name.find('=') != std::string::npos) {
+        return false;
+    }
+    addedEnvironment_.push_back(name + "=" + value);
+    return true;
+}
+
+std::vector<std::string> PosixProcess::childEnvironment() const {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        const bool replaced =
+            std::any_of(addedEnvironment_.begin(), addedEnvironment_.end(),
+                        [&name](const std::string& added) { return added.rfind(name, 0) == 0; });
+        if (!replaced) {
+            environment.push_back(text);
+        }
+    }
+    environment.insert(environment.end(), addedEnvironment_.begin(), addedEnvironment_.end());
+    return environment;
+}
+
 bool PosixProcess::start(std::string& error) {
     LOG_INFO(thread) << "Starting process " << executable_;
     if (pid_ != 0) {
@@ -217,7 +242,12 @@ bool PosixProcess::start(std::string& error) {
     }
     pid_t pid = 0;
     if (rc == 0) {
-        rc = setup.spawn(pid, executable_.native(), arguments_);
+        std::vector<std::string> environment;
+        if (!addedEnvironment_.empty()) {
+            environment = childEnvironment();
+        }
+        rc = setup.spawn(pid, executable_.native(), arguments_, false,
+                         addedEnvironment_.empty() ? nullptr : &environment);
     }
     if (rc != 0) {
         error = errnoText(rc);

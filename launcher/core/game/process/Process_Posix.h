@@ -30,6 +30,7 @@ public:
     std::uint64_t processId() const override;
     bool setCloseCallback(CloseCallback callback, std::string& error) override;
     bool createStdoutPipe(std::string& error, OutputCallback callback) override;
+    bool addEnvironment(const std::string& name, const std::string& value) override;
     vantor::filesystem::path executable() const override;
     vantor::filesystem::path directory() const override;
 
@@ -37,11 +38,15 @@ public:
 
 private:
     void readNext();
+    // The inherited environment with the added variables in place.
+    std::vector<std::string> childEnvironment() const;
     void stopWatching();
     void joinReadThread();
 
     vantor::filesystem::path executable_;
     std::vector<std::string> arguments_;
+    // "NAME=value" entries added to the inherited environment.
+    std::vector<std::string> addedEnvironment_;
     vantor::filesystem::path workingDirectory_;
     OutputCallback outputCallback_;
     int stdoutRead_ = -1;

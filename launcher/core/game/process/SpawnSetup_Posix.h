@@ -51,18 +51,28 @@ public:
     int closeTheRest() { return posix_spawn_file_actions_addclosefrom_np(&actions, 3); }
 
     // `program` is a path; with `searchPath` a bare name is looked up on PATH.
+    // The child's environment is this process's, or `environment` when given
+    // ("NAME=value" entries).
     int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& arguments,
-              bool searchPath = false) {
+              bool searchPath = false, const std::vector<std::string>* environment = nullptr) {
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
         argv.push_back(nullptr);
+        std::vector<char*> envp;
+        if (environment != nullptr) {
+            for (const auto& entry : *environment) {
+                envp.push_back(const_cast<char*>(entry.c_str()));
+            }
+            envp.push_back(nullptr);
+        }
+        char* const* childEnvironment = environment != nullptr ? envp.data() : environ;
         return searchPath ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(),
-                                         environ)
+                                         childEnvironment)
                           : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
-                                        environ);
+                                        childEnvironment);
     }
 
     posix_spawn_file_actions_t actions;

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kUnixHost = 3;
 constexpr std::size_t kBlockBytes = 64 * 1024;
+// The longest path Linux takes, without its terminating zero.
+constexpr std::uint64_t kMaxEntryNameBytes = 4095;
 
 struct ArchiveCloser {
     void operator()(void* archive) const { unzClose(archive); }
@@ -82,7 +84,8 @@ bool isSafeArchiveEntryName(const std::string& name) {
     while (!trimmed.empty() && trimmed.back() == '/') {
         trimmed.pop_back();
     }
-    return !trimmed.empty() && launch::isSafeRelativePath(trimmed);
+    return !trimmed.empty() && trimmed.find('\0') == std::string::npos &&
+           launch::isSafeRelativePath(trimmed);
 }
 
 std::optional<LaunchError> extractArchive(fs::base_filesystem& filesystem, const fs::path& archive,
@@ -102,12 +105,26 @@ std::optional<LaunchError> extractArchive(fs::base_filesystem& filesystem, const
     int code = unzGoToFirstFile(zip.get());
     while (code == UNZ_OK) {
         unz_file_info64 info{};
-        char name[4096];
-        code = unzGetCurrentFileInfo64(zip.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        code = unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0);
         if (code != UNZ_OK) {
             break;
         }
-        const std::string entry(name);
+        // The library neither terminates a name that fills the buffer nor
+        // bounds it: the name is read at the length it reports, and one no
+        // path could hold refuses the archive.
+        if (info.size_filename > kMaxEntryNameBytes) {
+            LaunchError error(LaunchErrors::CANT_EXTRACT_NATIVES);
+            error.setFile(archive, filesystem)
+                .addDetails("An entry name of " + std::to_string(info.size_filename) +
+                            " bytes is longer than a path can be");
+            return error;
+        }
+        std::string entry(info.size_filename, '\0');
+        code = unzGetCurrentFileInfo64(zip.get(), &info, entry.data(),
+                                       static_cast<uLong>(entry.size()), nullptr, 0, nullptr, 0);
+        if (code != UNZ_OK) {
+            break;
+        }
         if (library.shouldExtract(entry)) {
             if (!isSafeArchiveEntryName(entry) || isSymbolicLink(info)) {
                 sinkLine(sink, LogEntry::Level::Warn,

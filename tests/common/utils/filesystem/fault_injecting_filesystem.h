@@ -73,6 +73,9 @@ public:
         return !injected("create_directory_exclusive", &p, ec) &&
                inner_.create_directory_exclusive(p, ec);
     }
+    file_handle create_new_file(const path& p, std::error_code& ec) override {
+        return injected("create_new_file", &p, ec) ? nullptr : inner_.create_new_file(p, ec);
+    }
     bool remove_directory(const path& p, std::error_code& ec) override {
         return !injected("remove_directory", &p, ec) && inner_.remove_directory(p, ec);
     }

@@ -64,6 +64,23 @@ TEST_F(FilesystemTest, CreateDirectoryAcceptsADirectoryButNotAFile) {
     EXPECT_EQ(fs.status(file, ec).type, file_type::regular);
 }
 
+TEST_F(FilesystemTest, ANewFileIsMadeOnlyWhereNothingIs) {
+    path made = temp / "new.bin";
+    file_handle handle = fs.create_new_file(made, ec);
+    ASSERT_NE(handle, nullptr) << ec.message();
+    ASSERT_TRUE(fs.write_file(handle, "a\nb", 3, ec));
+    ASSERT_TRUE(fs.close_file(handle, ec));
+    EXPECT_EQ(temp.read(made), "a\nb") << "written as binary";
+
+    path kept = temp.write("kept", "keep me");
+    for (const path& taken : {made, kept, temp.root()}) {
+        EXPECT_EQ(fs.create_new_file(taken, ec), nullptr) << taken;
+        EXPECT_EQ(ec, std::errc::file_exists) << taken << ": " << ec.message();
+    }
+    EXPECT_EQ(temp.read(kept), "keep me");
+    EXPECT_EQ(temp.read(made), "a\nb");
+}
+
 TEST_F(FilesystemTest, ReadFileReturnsWhatIsThereThenNothing) {
     path file = temp.write("ten", "0123456789");
     file_handle handle = fs.open_file(file, "rb", ec);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <sstream>
@@ -200,6 +201,33 @@ TEST_F(PosixFilesystemTest, UniqueDirectoriesAreOwnerOnly) {
     struct stat st {};
     ASSERT_EQ(::stat(made.native().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(PosixFilesystemTest, ANewFileIsMadeOwnerOnlyAndNeverThroughALink) {
+    path made = temp / "fresh";
+    file_handle handle = fs.create_new_file(made, ec);
+    ASSERT_NE(handle, nullptr) << ec.message();
+    EXPECT_TRUE(fs.close_file(handle, ec));
+    struct stat st {};
+    ASSERT_EQ(::stat(made.native().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Whatever holds the name already, the file is not made and what the
+    // name leads to is left as it was.
+    path precious = temp.write("precious", "keep me");
+    path folder = temp.mkdir("folder");
+    ASSERT_EQ(::symlink(precious.native().c_str(), (temp / "link").native().c_str()), 0);
+    ASSERT_EQ(::symlink((temp / "missing").native().c_str(), (temp / "dangling").native().c_str()),
+              0);
+    ASSERT_EQ(::symlink(folder.native().c_str(), (temp / "folder-link").native().c_str()), 0);
+    for (const char* name : {"fresh", "link", "dangling", "folder", "folder-link/inside"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fs.create_new_file(temp / name, ec), nullptr);
+        EXPECT_EQ(ec, std::errc::file_exists) << ec.message();
+    }
+    EXPECT_EQ(temp.read(precious), "keep me");
+    EXPECT_FALSE(std::filesystem::exists((temp / "missing").native()));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.native()));
 }
 
 TEST_F(PosixFilesystemTest, LastWriteTimeHasSubSecondTicks) {

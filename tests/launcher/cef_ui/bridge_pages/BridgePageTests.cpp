@@ -16,6 +16,7 @@
 #include "launcher/core/model/RegisterModelTypes.h"
 #include "launcher/core/model/Versions.h"
 #include "launcher/core/utils/ModelDataStore.h"
+#include "tests/fixtures/loopback_service/LoopbackService.h"
 #include "tests/launcher/cef_ui/bridge_pages/SanitizedWebProcesses.h"
 #include "tests/launcher/cef_ui/shell/ShellFixture.h"
 #include "tests/support/controller/SampleOperations.h"
@@ -149,6 +150,37 @@ TEST_F(BridgePageTest, OutsidePagesGetNoLauncherObject) {
     browser->GetMainFrame()->LoadURL("vantor://launcher/index.html");
     waitForScript(browser, "typeof TVLauncher", "object");
     EXPECT_EQ(evaluate(browser, settled("TVLauncher.echo('a', 'b')")), R"(resolved {"id":"a=b"})");
+}
+
+TEST_F(BridgePageTest, OutsidePagesCannotFrameOrRedirectIntoLauncherPages) {
+    vantor::test::LoopbackService outside;
+    outside.serveBytes("/frames.html",
+                       "<html><body>framing<iframe src=\"vantor://launcher/index.html\" "
+                       "onload=\"document.title = 'framed'\"></iframe></body></html>",
+                       "text/html");
+    outside.serveRedirect("/redirect", "vantor://launcher/index.html");
+    outside.serveBytes("/landed.html", "<html><body>landed</body></html>", "text/html");
+    auto browser = openLauncherPage();
+    const int before = table->owner.calls.load();
+
+    // A frame of a launcher page in an outside page, then a redirect from an
+    // outside address into one; the page landed on last shows both are done.
+    browser->GetMainFrame()->LoadURL(outside.httpUrl("/frames.html"));
+    waitForScript(browser, "document.body ? document.body.textContent : ''", "framing");
+    EXPECT_EQ(evaluate(browser, "typeof TVLauncher + ' ' + typeof __vantorNative"),
+              "undefined undefined");
+    browser->GetMainFrame()->LoadURL(outside.httpUrl("/redirect"));
+    waitFor([&] { return outside.requestCount("/redirect") == 1; }, "the redirect's request");
+    EXPECT_NE(evaluate(browser, "typeof TVLauncher"), "object");
+    browser->GetMainFrame()->LoadURL(outside.httpUrl("/landed.html"));
+    waitForScript(browser, "document.body ? document.body.textContent : ''", "landed");
+
+    EXPECT_EQ(evaluate(browser, "typeof TVLauncher"), "undefined");
+    // No launcher page came up in either: nothing was given a launcher
+    // object, and no native call was answered.
+    EXPECT_FALSE(shell_test::logContains("Created new context frame (not main)"));
+    EXPECT_EQ(table->owner.calls.load(), before);
+    EXPECT_NE(browser->GetMainFrame()->GetURL().rfind("vantor:", 0), 0u);
 }
 
 TEST_F(BridgePageTest, FileDialogsAnswerWithPathsOrContent) {

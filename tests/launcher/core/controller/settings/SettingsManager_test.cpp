@@ -5,6 +5,7 @@
 #include "launcher/core/model/Versions.h"
 #include "tests/common/utils/filesystem/fault_injecting_filesystem.h"
 #include "tests/common/utils/logging/CapturedLines.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -45,33 +46,7 @@ public:
     std::atomic<int> renames{0};
 };
 
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
-public:
-    void set(const char* name, const char* value) {
-        if (saved_.find(name) == saved_.end()) {
-            const char* old = std::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
+using test_support::ScopedEnvironment;
 
 // Holds the event thread inside one handler until released, so that timers
 // due meanwhile cannot fire.

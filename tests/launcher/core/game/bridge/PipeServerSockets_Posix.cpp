@@ -68,10 +68,10 @@ bool eventually(Condition condition) {
 
 class PipeServerSocketsTest : public ::testing::Test {
 protected:
+    // Made by the server, owner-only, when missing.
+    path bridgeFolder() const { return root.get() / "bridge"; }
     std::string socketPath(const char* prefix, std::int64_t number) const {
-        return (PipeServerPosix::socketFolder(root.get()) /
-                GameBridge::pipeName(prefix, "B00B", number))
-            .native();
+        return (bridgeFolder() / GameBridge::pipeName(prefix, "B00B", number)).native();
     }
 
     TempRoot root;
@@ -80,9 +80,9 @@ protected:
 };
 
 TEST_F(PipeServerSocketsTest, TheGameConnectsAndFramesTravelBothWays) {
-    ASSERT_TRUE(server.createPipes("B00B", self, root.get()));
+    ASSERT_TRUE(server.createPipes("B00B", self, bridgeFolder()));
     struct stat folder {};
-    ASSERT_EQ(::stat(PipeServerPosix::socketFolder(root.get()).native().c_str(), &folder), 0);
+    ASSERT_EQ(::stat(bridgeFolder().native().c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     EXPECT_FALSE(server.isConnected());
     EXPECT_FALSE(server.write("early"));
@@ -136,7 +136,7 @@ TEST_F(PipeServerSocketsTest, TheGameConnectsAndFramesTravelBothWays) {
 
 TEST_F(PipeServerSocketsTest, AStrangerIsRefusedWithOneLine) {
     // The pipes are meant for another process (pid 1); this one is a stranger.
-    ASSERT_TRUE(server.createPipes("B00B", 1, root.get()));
+    ASSERT_TRUE(server.createPipes("B00B", 1, bridgeFolder()));
     CapturedLines log;
     int out = connectTo(socketPath("out_", 1));
     ASSERT_GE(out, 0);
@@ -150,7 +150,7 @@ TEST_F(PipeServerSocketsTest, AStrangerIsRefusedWithOneLine) {
 }
 
 TEST_F(PipeServerSocketsTest, CloseReleasesAServerWaitingForItsGame) {
-    ASSERT_TRUE(server.createPipes("B00B", self, root.get()));
+    ASSERT_TRUE(server.createPipes("B00B", self, bridgeFolder()));
     // Only "out_" is connected: the server waits on "in_" when it is closed.
     int out = connectTo(socketPath("out_", self));
     ASSERT_GE(out, 0);
@@ -161,24 +161,109 @@ TEST_F(PipeServerSocketsTest, CloseReleasesAServerWaitingForItsGame) {
 
 TEST_F(PipeServerSocketsTest, PipesThatCannotBeCreatedAreLogged) {
     CapturedLines log;
-    ASSERT_TRUE(server.createPipes("B00B", self, root.get()));
+    ASSERT_TRUE(server.createPipes("B00B", self, bridgeFolder()));
     // A second server for the same game: the names are taken.
     PipeServerPosix second;
-    EXPECT_FALSE(second.createPipes("B00B", self, root.get()));
+    EXPECT_FALSE(second.createPipes("B00B", self, bridgeFolder()));
     EXPECT_EQ(linesWith(log, "PipeServer could not create the pipe"), 2u);
     second.close();
     EXPECT_TRUE(std::filesystem::exists(socketPath("in_", self)));
     server.close();
 
     // A folder others may enter is not used.
-    ::chmod(PipeServerPosix::socketFolder(root.get()).native().c_str(), 0755);
+    ::chmod(bridgeFolder().native().c_str(), 0755);
     PipeServerPosix third;
-    EXPECT_FALSE(third.createPipes("B00B", self, root.get()));
-    EXPECT_EQ(linesWith(log, "it is not a folder of this user closed to others"), 1u);
+    EXPECT_FALSE(third.createPipes("B00B", self, bridgeFolder()));
+    EXPECT_EQ(linesWith(log, "PipeServer will not use the folder " + bridgeFolder().native() +
+                                 ": its mode is 0755, not 0700"),
+              1u);
 
     // A name too long for a socket.
     PipeServerPosix fourth;
-    EXPECT_FALSE(fourth.createPipes(std::string(200, 'n'), self, root.get()));
+    EXPECT_FALSE(fourth.createPipes(std::string(200, 'n'), self, bridgeFolder()));
+}
+
+// Someone else's folder in the bridge folder's place: a link to an open
+// folder, a folder open to all, a folder of another user.
+struct PlantedFolder {
+    const char* name;
+    bool needsRoot;
+    void (*plant)(const std::filesystem::path& at, const std::filesystem::path& elsewhere);
+    const char* reason;
+};
+
+TEST_F(PipeServerSocketsTest, APlantedFolderIsNeverUsedAndNothingIsMadeInIt) {
+    namespace fs = std::filesystem;
+    const PlantedFolder cases[] = {
+        {"a link to an open folder", false,
+         [](const fs::path& at, const fs::path& elsewhere) {
+             fs::create_directory(elsewhere);
+             fs::permissions(elsewhere, fs::perms::all);
+             fs::create_directory_symlink(elsewhere, at);
+         },
+         "it is a link"},
+        {"a folder open to all", false,
+         [](const fs::path& at, const fs::path&) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms::all);
+         },
+         "its mode is 0777, not 0700"},
+        {"a folder of another user", true,
+         [](const fs::path& at, const fs::path&) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms::owner_all);
+             ASSERT_EQ(::chown(at.c_str(), 4242, 4242), 0);
+         },
+         "it belongs to user id 4242"},
+    };
+    for (const PlantedFolder& planted : cases) {
+        SCOPED_TRACE(planted.name);
+        if (planted.needsRoot && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << planted.name
+                      << ": only root can make a folder of another user\n";
+            continue;
+        }
+        const fs::path at = bridgeFolder().native();
+        const fs::path elsewhere = (root.get() / "elsewhere").native();
+        fs::remove_all(at);
+        fs::remove_all(elsewhere);
+        planted.plant(at, elsewhere);
+        CapturedLines log;
+        PipeServerPosix refused;
+        EXPECT_FALSE(refused.createPipes("B00B", self, bridgeFolder()));
+        EXPECT_EQ(linesWith(log, "PipeServer will not use the folder " + at.string() + ": " +
+                                     planted.reason),
+                  1u);
+        refused.close();
+        const fs::path used = fs::is_symlink(at) ? elsewhere : at;
+        EXPECT_TRUE(fs::is_empty(used)) << "no socket was made in it";
+    }
+}
+
+TEST_F(PipeServerSocketsTest, ANameAnotherProgramListensOnIsReportedAndLeftAlone) {
+    ::mkdir(bridgeFolder().native().c_str(), 0700);
+    // Another program of the user got there first and listens on the name.
+    int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath("in_", self).c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(squatter, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(squatter, 1), 0);
+
+    CapturedLines log;
+    EXPECT_FALSE(server.createPipes("B00B", self, bridgeFolder()));
+    EXPECT_EQ(linesWith(log, "PipeServer could not create the pipe " + socketPath("in_", self) +
+                                 ": another program already listens on it"),
+              1u);
+    server.close();
+    // Its socket is still there and still its own.
+    const int client = connectTo(socketPath("in_", self));
+    EXPECT_GE(client, 0);
+    const int accepted = ::accept4(squatter, nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_GE(accepted, 0);
+    ::close(accepted);
+    ::close(client);
+    ::close(squatter);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "common/src/net/InitNetworking.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
-#include "launcher/core/game/bridge/PipeServer_Posix.h"
+#include "launcher/core/game/bridge/BridgeFolder.h"
 #include "launcher/core/game/callbacks/CrashReportSearch.h"
 #include "launcher/core/game/controller/GameController.h"
 #include "launcher/core/game/controller/TarvelundInstance.h"
@@ -20,6 +20,7 @@
 #include "tests/fixtures/loopback_service/LoopbackService.h"
 #include "tests/fixtures/real_game/NativesOnlyStarter.h"
 #include "tests/launcher/core/game/callbacks/CallbacksTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace {
 
@@ -307,11 +308,43 @@ TEST_F(RunningGameTest, TheGameAndTheLauncherTalkOverTheBridgeUntilTheGameExits)
         }
     }
     ASSERT_FALSE(pid.empty());
-    std::error_code ignored;
-    auto sockets = GameBridge::PipeServerPosix::socketFolder(
-        vantor::filesystem::default_filesystem().temp_directory_path(ignored));
+    std::string problem;
+    const auto sockets = GameBridge::bridgeFolder(problem);
+    ASSERT_TRUE(problem.empty()) << problem;
     EXPECT_FALSE(std::filesystem::exists((sockets / ("in_B00B_" + pid)).native()));
     EXPECT_FALSE(std::filesystem::exists((sockets / ("out_B00B_" + pid)).native()));
+}
+
+TEST_F(RunningGameTest, ABridgeFolderSomeoneElseMadeIsUsedByNeitherSide) {
+    // The user's runtime folder holds a link, in the bridge folder's place, to
+    // another user's open folder.
+    const auto run = folder.at() / "run";
+    const auto attacker = folder.at() / "attacker";
+    std::filesystem::create_directory(run.native());
+    std::filesystem::permissions(run.native(), std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(attacker.native());
+    std::filesystem::permissions(attacker.native(), std::filesystem::perms::all);
+    std::filesystem::create_directory_symlink(attacker.native(),
+                                              (run / "tarvelund-bridge").native());
+    test_support::ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", run.native());
+    LogCapture log;
+
+    const auto id = launch({"--bridge", "3"});
+
+    ASSERT_TRUE(closed.waitForCalls(1));
+    ASSERT_TRUE(watch.waitForState(id, GameInstanceState::Ended));
+    EXPECT_TRUE(log.contains("PipeServer will not use the folder " +
+                             (run / "tarvelund-bridge").native() + ": it is a link"));
+    bool refused = false;
+    for (const auto& entry : consumer->entries()) {
+        refused = refused || entry.message == "bridge: refused " +
+                                                  (run / "tarvelund-bridge").native() +
+                                                  ": it is a link";
+        EXPECT_NE(entry.message.rfind("bridge: connected", 0), 0u) << entry.message;
+    }
+    EXPECT_TRUE(refused) << "the game checked the folder itself";
+    EXPECT_TRUE(std::filesystem::is_empty(attacker.native()));
 }
 
 }  // namespace

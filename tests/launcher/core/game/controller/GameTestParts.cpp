@@ -137,8 +137,7 @@ std::future<ClientStarter::Started> TestStarter::Start() {
     return promise.get_future();
 }
 
-void TestBridge::startBridge(const std::string& text, std::uint64_t id,
-                             const vantor::filesystem::path&) {
+void TestBridge::startBridge(const std::string& text, std::uint64_t id) {
     pipeText = text;
     processId = id;
 }

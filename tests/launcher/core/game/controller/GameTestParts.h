@@ -104,8 +104,7 @@ private:
 
 class TestBridge : public GameBridgeWorker {
 public:
-    void startBridge(const std::string& pipeText, std::uint64_t processId,
-                     const vantor::filesystem::path& temporaryFolder) override;
+    void startBridge(const std::string& pipeText, std::uint64_t processId) override;
     void stopBridge() override { ++stops; }
 
     std::string pipeText;

@@ -137,6 +137,25 @@ TEST_F(DownloadableTest, SidecarsFillAMissingDigest) {
     }
 }
 
+TEST_F(DownloadableTest, APlainHttpSidecarNeverVouchesForAPlainHttpDownload) {
+    // Both the file and its digest as one on the network could change them.
+    const std::string tampered = "changed on the way";
+    service.serveBytes("/plain.jar", tampered);
+    service.serveBytes("/plain.jar.sha1", vashel::sha1Hex(tampered));
+    auto downloadable = file("/plain.jar", std::nullopt, std::nullopt, false);
+    EXPECT_FALSE(prepare(*downloadable));
+    EXPECT_EQ(service.requestCount("/plain.jar.sha1"), 0u);
+    EXPECT_FALSE(downloadable->sha1);
+    EXPECT_TRUE(logged(Level::Warn, "Not fetching a SHA1 checksum for " + downloadable->url));
+
+    const auto refused = download(*downloadable);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->error, LaunchErrors::FAILED_TO_START_DOWNLOAD);
+    EXPECT_EQ(service.requestCount("/plain.jar"), 0u);
+    EXPECT_FALSE(exists("lib/a.jar"));
+    EXPECT_FALSE(logged(Level::Info, "passed checksum check"));
+}
+
 TEST_F(DownloadableTest, ALocalFileWithoutSizeOrDigestIsAssumedGood) {
     service.serveStatus("/a.jar.sha1", 404);
     write("lib/a.jar", "whatever");

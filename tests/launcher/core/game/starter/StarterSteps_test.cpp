@@ -146,6 +146,25 @@ TEST_F(StarterStepsTest, BrokenArchivesAreNativesErrors) {
     ASSERT_TRUE(corrupt->file);
 }
 
+TEST_F(StarterStepsTest, EntryNamesLongerThanAPathRefuseTheArchive) {
+    const GameLibrary library(fs::path("n.jar"), true, {}, std::nullopt, std::nullopt,
+                              std::nullopt);
+    // 4096 bytes fill a path buffer with no room for its end; 5000 overrun it.
+    for (const std::size_t length : {std::size_t{4096}, std::size_t{5000}}) {
+        SCOPED_TRACE(length);
+        const std::string name = "sub/" + std::string(length - 4, 'n');
+        ASSERT_TRUE(starter_test::writeZip((root_ / "hostile.jar").string(),
+                                           {{"first.so", "first"}, {name, "x"}}));
+        auto refused = tarvelund_java::extractArchive(filesystem, at("hostile.jar"), library,
+                                                      at("out/long"), sink());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->error, LaunchErrors::CANT_EXTRACT_NATIVES);
+        EXPECT_EQ(refused->details, "An entry name of " + std::to_string(length) +
+                                        " bytes is longer than a path can be");
+        EXPECT_FALSE(exists("out/long/sub"));
+    }
+}
+
 TEST_F(StarterStepsTest, AssetFoldersAreRebuiltFromTheIndex) {
     const std::string stepHash = vashel::sha1Hex("step");
     const std::string rainHash = vashel::sha1Hex("rain");
