@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "common/src/utils/buildinfo/BuildInfo.h"
 #include "common/src/vashel/Sha1.h"
 #include "tests/fixtures/content_service/ContentService.h"
 #include "tests/fixtures/fake_auth_service/FakeAuthService.h"
@@ -69,7 +70,9 @@ LocalServices::LocalServices(const LocalServicesOptions& options)
     std::map<std::string, std::vector<vantor::test::PublishedRelease>> components;
     if (!options.core.empty()) {
         // Published under the name the bootstrap loads, whatever the file's,
-        // and versioned by its content, so that a rebuilt core is taken up.
+        // as the core's own version with a digest of its content as build
+        // metadata: a rebuilt core is taken up by the bootstrap, and the
+        // running core sees no other version than its own.
         const std::string core = readFile(options.core);
         std::vector<vantor::test::PublishedFile> files = {{"liblauncher.so", core}};
         std::vector<std::string> contents = {core};
@@ -82,8 +85,8 @@ LocalServices::LocalServices(const LocalServicesOptions& options)
                 files.push_back(std::move(file));
             }
         }
-        components["launcher-core"].push_back(
-            parts.content.publish("launcher-core", contentVersion("1.0.0", contents), files));
+        components["launcher-core"].push_back(parts.content.publish(
+            "launcher-core", contentVersion(buildinfo::buildInfo().version, contents), files));
     }
     if (!options.runtime.empty()) {
         std::vector<vantor::test::PublishedFile> runtime = filesBelow(options.runtime);
