@@ -1,5 +1,7 @@
 #include "tools/local_services/LocalServices.h"
 
+#include <json/json.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -133,9 +135,39 @@ LocalServices::LocalServices(const LocalServicesOptions& options)
         {"VANTOR_LOCAL_LEGACY_USER", options.legacyUser},
         {"VANTOR_LOCAL_LEGACY_PASSWORD", options.legacyPassword},
     };
+    if (!options.stateFolder.empty()) {
+        stateFile_ = options.stateFolder / "services-state.json";
+        std::ifstream in(stateFile_, std::ios::binary);
+        Json::Value state;
+        if (in && Json::Reader().parse(in, state) && state.isObject()) {
+            parts.auth.importState(state["legacyAccounts"].asString());
+            parts.identity.importState(state["identity"].asString());
+            if (parts.accounts) {
+                parts.accounts->importState(state["accountApi"].asString());
+            }
+        }
+    }
 }
 
-LocalServices::~LocalServices() = default;
+LocalServices::~LocalServices() {
+    if (stateFile_.empty()) {
+        return;
+    }
+    Json::Value state(Json::objectValue);
+    state["legacyAccounts"] = parts_->auth.exportState();
+    state["identity"] = parts_->identity.exportState();
+    state["accountApi"] = parts_->accounts ? parts_->accounts->exportState() : std::string();
+    const std::filesystem::path part = stateFile_.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << Json::writeString(Json::StreamWriterBuilder(), state);
+        if (!out) {
+            return;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::rename(part, stateFile_, ignored);
+}
 
 std::string LocalServices::environmentScript() const {
     std::string script;
