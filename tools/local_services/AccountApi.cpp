@@ -130,6 +130,31 @@ AccountApi::AccountApi(vantor::test::LoopbackService& service)
 
 AccountApi::~AccountApi() = default;
 
+std::string AccountApi::exportState() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    Json::Value state(Json::objectValue);
+    state["locationSecured"] = state_->locationSecured;
+    state["skins"] = Json::Value(Json::objectValue);
+    for (const auto& [profile, skin] : state_->skins) {
+        state["skins"][profile] = skin;
+    }
+    return Json::writeString(Json::StreamWriterBuilder(), state);
+}
+
+void AccountApi::importState(const std::string& json) {
+    Json::Value state;
+    if (!Json::Reader().parse(json, state) || !state.isObject()) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->locationSecured = state["locationSecured"].asBool();
+    if (state["skins"].isObject()) {
+        for (const std::string& profile : state["skins"].getMemberNames()) {
+            state_->skins[profile] = state["skins"][profile];
+        }
+    }
+}
+
 std::string AccountApi::baseUrl() const {
     return service_.httpsUrl("/api");
 }

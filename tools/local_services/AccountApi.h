@@ -19,6 +19,10 @@ public:
     explicit AccountApi(vantor::test::LoopbackService& service);
     ~AccountApi();
     std::string baseUrl() const;
+    // Whether the security questions were answered, and the uploaded skins, as
+    // JSON for a later start to take on, and taking them on.
+    std::string exportState() const;
+    void importState(const std::string& json);
 
 private:
     struct State;

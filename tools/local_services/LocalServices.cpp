@@ -1,9 +1,12 @@
 #include "tools/local_services/LocalServices.h"
 
+#include <json/json.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "common/src/utils/buildinfo/BuildInfo.h"
 #include "common/src/vashel/Sha1.h"
 #include "tests/fixtures/content_service/ContentService.h"
 #include "tests/fixtures/fake_auth_service/FakeAuthService.h"
@@ -69,7 +72,9 @@ LocalServices::LocalServices(const LocalServicesOptions& options)
     std::map<std::string, std::vector<vantor::test::PublishedRelease>> components;
     if (!options.core.empty()) {
         // Published under the name the bootstrap loads, whatever the file's,
-        // and versioned by its content, so that a rebuilt core is taken up.
+        // as the core's own version with a digest of its content as build
+        // metadata: a rebuilt core is taken up by the bootstrap, and the
+        // running core sees no other version than its own.
         const std::string core = readFile(options.core);
         std::vector<vantor::test::PublishedFile> files = {{"liblauncher.so", core}};
         std::vector<std::string> contents = {core};
@@ -82,8 +87,8 @@ LocalServices::LocalServices(const LocalServicesOptions& options)
                 files.push_back(std::move(file));
             }
         }
-        components["launcher-core"].push_back(
-            parts.content.publish("launcher-core", contentVersion("1.0.0", contents), files));
+        components["launcher-core"].push_back(parts.content.publish(
+            "launcher-core", contentVersion(buildinfo::buildInfo().version, contents), files));
     }
     if (!options.runtime.empty()) {
         std::vector<vantor::test::PublishedFile> runtime = filesBelow(options.runtime);
@@ -130,9 +135,39 @@ LocalServices::LocalServices(const LocalServicesOptions& options)
         {"VANTOR_LOCAL_LEGACY_USER", options.legacyUser},
         {"VANTOR_LOCAL_LEGACY_PASSWORD", options.legacyPassword},
     };
+    if (!options.stateFolder.empty()) {
+        stateFile_ = options.stateFolder / "services-state.json";
+        std::ifstream in(stateFile_, std::ios::binary);
+        Json::Value state;
+        if (in && Json::Reader().parse(in, state) && state.isObject()) {
+            parts.auth.importState(state["legacyAccounts"].asString());
+            parts.identity.importState(state["identity"].asString());
+            if (parts.accounts) {
+                parts.accounts->importState(state["accountApi"].asString());
+            }
+        }
+    }
 }
 
-LocalServices::~LocalServices() = default;
+LocalServices::~LocalServices() {
+    if (stateFile_.empty()) {
+        return;
+    }
+    Json::Value state(Json::objectValue);
+    state["legacyAccounts"] = parts_->auth.exportState();
+    state["identity"] = parts_->identity.exportState();
+    state["accountApi"] = parts_->accounts ? parts_->accounts->exportState() : std::string();
+    const std::filesystem::path part = stateFile_.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << Json::writeString(Json::StreamWriterBuilder(), state);
+        if (!out) {
+            return;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::rename(part, stateFile_, ignored);
+}
 
 std::string LocalServices::environmentScript() const {
     std::string script;

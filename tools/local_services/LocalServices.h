@@ -55,6 +55,9 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     std::vector<std::pair<std::string, std::string>> environment_;
+    // The sign-ins and answers the fake peers hold, read at the start and
+    // written when the services stop, so that a local run keeps them.
+    std::filesystem::path stateFile_;
 };
 
 }  // namespace local_services

@@ -108,6 +108,13 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
     if (!gtk_init_check(nullptr, nullptr)) {
         return false;
     }
+    // Broadway reports no resolution (-1): the pages would then be laid out
+    // for a negative size, a column a few pixels wide. The views are made
+    // after this, at the usual 96 dots per inch.
+    if (GdkScreen* screen = gdk_screen_get_default();
+        screen != nullptr && gdk_screen_get_resolution(screen) <= 0) {
+        gdk_screen_set_resolution(screen, 96);
+    }
     auto layer = std::make_unique<LayerState>();
     layer->application = application;
     layer->settings = settings;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <string>
 
 #include "common/src/net/NetQueue.h"
 #include "common/src/utils/logging/Log.h"
@@ -13,6 +15,26 @@
 #endif
 
 namespace ui {
+
+namespace {
+
+// Which display GTK was asked to open, in words.
+std::string displayDescription() {
+    const char* backend = std::getenv("GDK_BACKEND");
+    const char* broadway = std::getenv("BROADWAY_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (backend != nullptr && std::strcmp(backend, "broadway") == 0) {
+        return std::string("the Broadway display \"") + (broadway ? broadway : ":0") +
+               "\" could not be opened (is broadwayd running?)";
+    }
+    if (x11 == nullptr && wayland == nullptr) {
+        return "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)";
+    }
+    return std::string("the display \"") + (x11 ? x11 : wayland) + "\" could not be opened";
+}
+
+}  // namespace
 
 CefUI::CefUI(vantor::filesystem::base_filesystem& fs, int, char**, Options options)
     : commandLine_(CefCommandLine::CreateCommandLine()), fs_(fs), options_(std::move(options)) {
@@ -75,6 +97,9 @@ std::int32_t CefUI::initialize(std::shared_ptr<controller::LauncherController> c
         // Nothing was started, so nothing is shut down: without a browser no
         // window can show, and the launcher must not end as if it had run.
         LOG_BREADCRUMB(Error, startup) << "Failed to start the browser; no window can be shown.";
+        // Said where the person who started the launcher looks: the window
+        // that would have said it is what failed.
+        std::cerr << "The launcher's window cannot be shown: " << displayDescription() << "\n";
         REPORT_EVENT(Error) << "Failed to start the browser";
         mainMessageLoop_.reset();
         mainContext_.reset();

@@ -89,8 +89,8 @@ void RootWindowGtk::CreateRootWindow(const CefBrowserSettings& settings,
     // The minimum size, but never more than the window was fitted to.
     ScreenInfo screens = currentScreens();
     GdkGeometry hints{};
-    hints.min_width = std::min(1000 * screens.dpiX / 96, placement.width);
-    hints.min_height = std::min(600 * screens.dpiY / 96, placement.height);
+    hints.min_width = std::max(1, std::min(1000 * screens.dpiX / 96, placement.width));
+    hints.min_height = std::max(1, std::min(600 * screens.dpiY / 96, placement.height));
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_default_size(GTK_WINDOW(window_), placement.width, placement.height);
     gtk_window_move(GTK_WINDOW(window_), placement.x, placement.y);
@@ -169,9 +169,15 @@ void RootWindowGtk::SavePlacement() {
     gtk_window_get_position(GTK_WINDOW(top), &x, &y);
     gtk_window_get_size(GTK_WINDOW(top), &width, &height);
     bool maximized = gtk_window_is_maximized(GTK_WINDOW(top));
-    StoreWindowPlacement(
-        placementToStore(kind_, x, y, x + width, y + height, maximized, currentScreens()),
-        launcherType_);
+    const ScreenInfo screens = currentScreens();
+    const WindowPlacement stored =
+        placementToStore(kind_, x, y, x + width, y + height, maximized, screens);
+    if (!worthStoring(stored, screens)) {
+        LOG_INFO(startup) << "The window's placement " << width << "x" << height
+                          << " is not kept: the screens are not known or it was never shown";
+        return;
+    }
+    StoreWindowPlacement(stored, launcherType_);
 }
 
 BrowserWindow::RootWindowDelegate* RootWindowGtk::ReplaceBrowserDelegate(

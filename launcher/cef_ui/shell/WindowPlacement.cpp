@@ -90,7 +90,26 @@ void enforceMinimumWindowSize(WindowPlacement& placement, const ScreenInfo& scre
     placement.height = std::max(placement.height, scale(kMinimumHeight, screens.dpiY, 96));
 }
 
+bool screensAreKnown(const ScreenInfo& screens) {
+    return screens.virtualScreen.right - screens.virtualScreen.left > 0 &&
+           screens.virtualScreen.bottom - screens.virtualScreen.top > 0;
+}
+
+bool worthStoring(const WindowPlacement& stored, const ScreenInfo& screens) {
+    // A quarter of the minimum size: below it the window never was a
+    // launcher window a person used (a title bar only, a screen not yet known).
+    return screensAreKnown(screens) && stored.width >= kMinimumWidth / 4 &&
+           stored.height >= kMinimumHeight / 4;
+}
+
 void fitPlacementToMonitor(WindowPlacement& placement, const ScreenInfo& screens) {
+    if (!screensAreKnown(screens)) {
+        // Nothing to fit into yet (a display whose monitor is still 0 x 0):
+        // fitting would shrink the window to nothing.
+        placement.x = std::max(placement.x, 0);
+        placement.y = std::max(placement.y, 0);
+        return;
+    }
     ScreenRect bounds = screens.virtualScreen;
     if (screens.nearestWorkArea) {
         if (auto work = screens.nearestWorkArea(placement.x, placement.y)) {

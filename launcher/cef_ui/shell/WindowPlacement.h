@@ -59,6 +59,13 @@ struct ScreenInfo {
 std::array<unsigned char, 24> encodePlacement(const WindowPlacement& stored);
 std::optional<WindowPlacement> decodePlacement(std::string_view bytes);
 
+// False while every monitor is 0 x 0 or none is known (a Broadway display
+// before its first client): nothing can be fitted to such screens.
+bool screensAreKnown(const ScreenInfo& screens);
+// Whether a record taken from a window is one to keep: the screens were known
+// and the window had a usable size.
+bool worthStoring(const WindowPlacement& stored, const ScreenInfo& screens);
+
 WindowPlacement defaultWindowPlacement(WindowKind kind, const ScreenInfo& screens);
 void enforceMinimumWindowSize(WindowPlacement& placement, const ScreenInfo& screens);
 void fitPlacementToMonitor(WindowPlacement& placement, const ScreenInfo& screens);

@@ -16,6 +16,10 @@ inline constexpr const char* kQuestionsNotReady = "QUESTIONS_NOT_READY";
 inline constexpr const char* kResultIndeterminate = "RESULT_INDETERMINATE";
 inline constexpr const char* kInvalidAnswers = "INVALID_ANSWERS";
 inline constexpr const char* kConnectionFailed = "CONNECTION_FAILED";
+// Every code above, for whoever must know them all (the pages' sentences).
+inline constexpr const char* kAll[] = {
+    kInvalidResponse,   kInvalidCredentials,  kConnectionOffline, kNoUserSelected,  kNoSuchUser,
+    kQuestionsNotReady, kResultIndeterminate, kInvalidAnswers,    kConnectionFailed};
 
 // The code of an authentication service outcome (0 success, 1 unreadable
 // answer, 2 refused credentials, anything else offline). True, with the code

@@ -1,6 +1,7 @@
 // The Java game's launch configurations and launcher settings.
 
 #include "common/src/utils/logging/Log.h"
+#include "launcher/core/controller/ErrorTexts.h"
 #include "launcher/core/controller/LauncherController.h"
 #include "launcher/core/controller/OnceResult.h"
 #include "launcher/core/model/ProfilesFile.h"
@@ -13,7 +14,7 @@ using model::tarvelund_java::LauncherProfilesFile;
 
 namespace {
 
-constexpr const char* kNoJavaGame = "No Java game controller";
+using error_texts::kNoJavaGame;
 
 MethodResult<IdParams> idResult(EditResult<std::string>&& edit) {
     if (edit.error) {

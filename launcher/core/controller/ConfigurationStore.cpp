@@ -1,4 +1,5 @@
 #include "launcher/core/controller/ConfigurationStore.h"
+#include "launcher/core/controller/ErrorTexts.h"
 
 #include "common/src/utils/text/StringUtils.h"
 #include "launcher/core/controller/IsoTime.h"
@@ -17,7 +18,7 @@ using ProfilesAccess = ModelDataStore<LauncherProfilesFile>::Accessor;
 constexpr std::size_t idBytes = 16;
 
 std::string noSuchConfiguration(const std::string& id) {
-    return "No such configuration: " + id;
+    return error_texts::noSuchConfiguration(id);
 }
 
 std::string duplicateName(const std::map<std::string, TarvelundJavaConfiguration>& profiles,

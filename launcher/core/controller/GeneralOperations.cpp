@@ -2,6 +2,7 @@
 // instances, the main window and the model dump.
 
 #include "common/src/utils/logging/Log.h"
+#include "launcher/core/controller/ErrorTexts.h"
 #include "launcher/core/controller/LauncherController.h"
 #include "launcher/core/controller/ModelStateDump.h"
 #include "launcher/core/game/launch/GameInstanceLookups.h"
@@ -20,9 +21,7 @@ namespace controller {
 
 namespace {
 
-constexpr const char* kNotRemovable =
-    "Removing instances is only allowed if it has failed to launch, update or install or if it "
-    "has crashed";
+using error_texts::kNotRemovable;
 // Bare: the dump lands in the process's current folder.
 constexpr const char* kStateDumpFile = "launcher_state.json";
 
@@ -37,7 +36,7 @@ bool mayBeRemoved(model::GameInstanceState state) {
 MethodResult<void> LauncherController::openDirectory(const PathParams& params) {
     if (!SystemUtils::openDirectoryInShell(*filesystem_,
                                            vantor::filesystem::path::from_native(params.path))) {
-        return MethodResult<void>::failure("UNABLE_TO_OPEN_DIRECTORY");
+        return MethodResult<void>::failure(error_texts::kUnableToOpenDirectory);
     }
     return MethodResult<void>::success();
 }
@@ -46,10 +45,10 @@ MethodResult<void> LauncherController::openFile(const PathParams& params) {
     const auto file = vantor::filesystem::path::from_native(params.path);
     const std::string extension = file.extension();
     if (extension != ".txt" && extension != ".log") {
-        return MethodResult<void>::failure("INVALID_FILE_EXTENSION(" + extension + ")");
+        return MethodResult<void>::failure(error_texts::invalidFileExtension(extension));
     }
     if (!SystemUtils::openFileInShell(*filesystem_, file)) {
-        return MethodResult<void>::failure("UNABLE_TO_OPEN_FILE");
+        return MethodResult<void>::failure(error_texts::kUnableToOpenFile);
     }
     return MethodResult<void>::success();
 }
@@ -67,7 +66,7 @@ MethodResult<void> LauncherController::clearInstance(const NumericIdParams& para
     ModelDataStore<model::GameInstances>::Accessor instances;
     const model::GameInstance* found = model::game_instances::findById(instances.read(), params.id);
     if (found == nullptr) {
-        const std::string error = "No such game instance: " + std::to_string(params.id);
+        const std::string error = error_texts::noSuchGameInstance(params.id);
         LOG_BREADCRUMB(Error, game) << error;
         return MethodResult<void>::failure(error);
     }

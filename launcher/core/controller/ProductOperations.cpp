@@ -1,6 +1,7 @@
 // The second game's products, downloads and settings.
 
 #include "common/src/utils/logging/Log.h"
+#include "launcher/core/controller/ErrorTexts.h"
 #include "launcher/core/controller/LauncherController.h"
 #include "launcher/core/controller/MethodBinding.h"
 #include "launcher/core/game/launch/GameInstanceLookups.h"
@@ -62,7 +63,7 @@ std::optional<std::string> LauncherController::lookupProductForDownload(
 std::future<MethodResult<void>> LauncherController::launchProduct(const ProductParams& params) {
     auto completion = requestProductState(params.productId, ProductState::LaunchProduct);
     if (!completion) {
-        return failedFuture("Failed to launch product");
+        return failedFuture(error_texts::kLaunchProductFailed);
     }
     const auto instance = productManager_->findInstance(params.productId);
     if (userIdentity_ && instance) {
@@ -81,26 +82,26 @@ std::future<MethodResult<void>> LauncherController::launchProduct(const ProductP
 
 std::future<MethodResult<void>> LauncherController::installProduct(const ProductParams& params) {
     auto completion = requestProductState(params.productId, ProductState::InstallProduct);
-    return completion ? std::move(*completion) : failedFuture("Failed to install product");
+    return completion ? std::move(*completion) : failedFuture(error_texts::kInstallProductFailed);
 }
 
 std::future<MethodResult<void>> LauncherController::removeProduct(
     const RemoveProductParams& params) {
     // "removeSaveData" is accepted and not acted on: a removal keeps the saves.
     auto completion = requestProductState(params.productId, ProductState::RemoveProduct);
-    return completion ? std::move(*completion) : failedFuture("Failed to remove product");
+    return completion ? std::move(*completion) : failedFuture(error_texts::kRemoveProductFailed);
 }
 
 MethodResult<void> LauncherController::updateProductInfo(const ProductParams& params) {
     if (!requestProductState(params.productId, ProductState::UpdateProductInfo)) {
-        return MethodResult<void>::failure("Failed to update product info");
+        return MethodResult<void>::failure(error_texts::kUpdateProductInfoFailed);
     }
     return MethodResult<void>::success();
 }
 
 std::future<MethodResult<void>> LauncherController::repairProduct(const ProductParams& params) {
     auto completion = requestProductState(params.productId, ProductState::RepairProduct);
-    return completion ? std::move(*completion) : failedFuture("Failed to repair product");
+    return completion ? std::move(*completion) : failedFuture(error_texts::kRepairProductFailed);
 }
 
 MethodResult<void> LauncherController::pauseDownload(const DownloadEntryParams& params) {
@@ -111,7 +112,7 @@ MethodResult<void> LauncherController::pauseDownload(const DownloadEntryParams& 
         return MethodResult<void>::success();
     }
     if (!requestProductState(*productId, ProductState::PauseInstall)) {
-        return MethodResult<void>::failure("Failed to pause product download");
+        return MethodResult<void>::failure(error_texts::kPauseDownloadFailed);
     }
     return MethodResult<void>::success();
 }
@@ -122,10 +123,10 @@ std::future<MethodResult<void>> LauncherController::resumeDownload(
     if (!productId) {
         LOG_WARNING(product) << "Failed to lookup product for download " << params.downloadEntryId
                              << ", so can't resume it";
-        return failedFuture("Fail");
+        return failedFuture(error_texts::kNoSuchDownload);
     }
     auto completion = requestProductState(*productId, ProductState::ResumeInstall);
-    return completion ? std::move(*completion) : failedFuture("Failed to resume product download");
+    return completion ? std::move(*completion) : failedFuture(error_texts::kResumeDownloadFailed);
 }
 
 std::future<MethodResult<void>> LauncherController::cancelDownload(
@@ -137,10 +138,28 @@ std::future<MethodResult<void>> LauncherController::cancelDownload(
         return readyResult(MethodResult<void>::success());
     }
     auto completion = requestProductState(*productId, ProductState::CancelInstall);
-    return completion ? std::move(*completion) : failedFuture("Failed to cancel product download");
+    return completion ? std::move(*completion) : failedFuture(error_texts::kCancelDownloadFailed);
 }
 
 MethodResult<void> LauncherController::setProductLibraryDir(const DirParams& params) {
+    // A folder that is not there would only fail the next installation, far
+    // from the choice that caused it: it is refused here, with the reason.
+    if (params.dir.empty()) {
+        // Empty is the launcher's own products folder.
+        return writeLauncherSetting(&model::tarvelund_quellmar::LauncherSettings::productLibraryDir,
+                                    params.dir);
+    }
+    std::error_code ec;
+    const vantor::filesystem::file_status status =
+        filesystem_->status(vantor::filesystem::path::from_native(params.dir), ec);
+    if (ec || status.type == vantor::filesystem::file_type::not_found) {
+        LOG_WARNING(product) << "Library folder " << params.dir << " does not exist";
+        return MethodResult<void>::failure(error_texts::kLibraryFolderMissing);
+    }
+    if (status.type != vantor::filesystem::file_type::directory) {
+        LOG_WARNING(product) << "Library folder " << params.dir << " is not a folder";
+        return MethodResult<void>::failure(error_texts::kLibraryFolderNotAFolder);
+    }
     return writeLauncherSetting(&model::tarvelund_quellmar::LauncherSettings::productLibraryDir,
                                 params.dir);
 }

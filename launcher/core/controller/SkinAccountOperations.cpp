@@ -7,6 +7,7 @@
 #include "common/src/utils/encoding/Base64.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/utils/tables/SharedConstants.h"
+#include "launcher/core/controller/ErrorTexts.h"
 #include "launcher/core/controller/MultipartBody.h"
 #include "launcher/core/controller/SkinJson.h"
 #include "launcher/core/controller/SkinManager.h"
@@ -16,6 +17,8 @@
 
 namespace controller {
 
+using namespace error_texts;
+
 using model::tarvelund_java::Skin;
 using model::tarvelund_java::Skins;
 using vantor::net::NetQueue;
@@ -24,7 +27,6 @@ using vantor::net::NetRequest;
 namespace {
 
 constexpr std::int32_t kTimeoutMs = 20000;
-constexpr const char* kMissingQueue = "Missing NetQueue!!";
 
 std::string profileUrl(const std::string& baseUrl, const std::string& profileId,
                        std::string_view rest) {
@@ -72,7 +74,7 @@ MethodResult<std::string> selectedAccessToken() {
     const auto& value = users.read();
     auto found = value.userMap.find(value.selectedUserId);
     if (found == value.userMap.end()) {
-        return MethodResult<std::string>::failure("No selected user");
+        return MethodResult<std::string>::failure(kNoSelectedUser);
     }
     return MethodResult<std::string>::success(found->second.accessToken);
 }
@@ -81,12 +83,12 @@ MethodResult<std::string> selectedAccessToken() {
 MethodResult<std::string> commonStart(const std::string& profileId) {
     if (profileId.empty()) {
         LOG_ERROR(skins) << "Profile id was empty";
-        return MethodResult<std::string>::failure("Profile id was empty");
+        return MethodResult<std::string>::failure(kEmptyProfileId);
     }
     // The id goes into the request's address: nothing but an id may.
     if (!isAccountId(profileId)) {
         LOG_ERROR(skins) << "Profile id is not an account id";
-        return MethodResult<std::string>::failure("Invalid profile id");
+        return MethodResult<std::string>::failure(kInvalidProfileId);
     }
     return selectedAccessToken();
 }
@@ -171,12 +173,12 @@ std::future<SkinManager::SkinResult> SkinManager::getActiveSkin(const std::strin
             return *cached;
         }
         auto fail = [&](const std::string& text) {
-            cache->put(profileId, SkinResult::failure("Cached: " + text));
+            cache->put(profileId, SkinResult::failure(cached(text)));
             return SkinResult::failure(text);
         };
         std::vector<ServicesSkin> listed;
         if (!requestSkins(queue, listed, baseUrl, *token.value(), profileId)) {
-            return fail("SKINS_REQUEST_FAILED");
+            return fail(kSkinsRequestFailed);
         }
         const ServicesSkin* active = nullptr;
         for (const auto& candidate : listed) {
@@ -190,7 +192,7 @@ std::future<SkinManager::SkinResult> SkinManager::getActiveSkin(const std::strin
             skin.slim = active->metadata.model == "slim";
             std::vector<std::uint8_t> texture;
             if (!requestTexture(queue, texture, active->url)) {
-                return fail("SKINS_REQUEST_FAILED");
+                return fail(kSkinsRequestFailed);
             }
             skin.skinImage = dataUrl(texture);
             skin.textureId = active->textureId;
@@ -199,7 +201,7 @@ std::future<SkinManager::SkinResult> SkinManager::getActiveSkin(const std::strin
         }
         std::vector<ServicesCape> capes;
         if (!requestCapes(queue, capes, baseUrl, *token.value(), profileId)) {
-            return fail("CAPES_REQUEST_FAILED");
+            return fail(kCapesRequestFailed);
         }
         for (const auto& cape : capes) {
             if (cape.selected && !cape.deleted) {
@@ -224,7 +226,7 @@ std::future<SkinManager::CapesResult> SkinManager::getCapes(const std::string& p
             return *cached;
         }
         auto fail = [&](const std::string& text) {
-            cache->put(profileId, CapesResult::failure("Cached: " + text));
+            cache->put(profileId, CapesResult::failure(cached(text)));
             return CapesResult::failure(text);
         };
         std::string text;
@@ -238,7 +240,7 @@ std::future<SkinManager::CapesResult> SkinManager::getCapes(const std::string& p
             case Sent::NoQueue:
                 return CapesResult::failure(kMissingQueue);
             case Sent::Failed:
-                return fail("Failed to retrieve capes for profile: " + profileId);
+                return fail(capesOfProfileFailed(profileId));
             case Sent::Succeeded:
                 break;
         }
@@ -246,7 +248,7 @@ std::future<SkinManager::CapesResult> SkinManager::getCapes(const std::string& p
         reflection::ErrorContext errors;
         reflection::readJsonText(listed, text, errors);
         if (errors.hasErrors()) {
-            return fail("Failed to deserialize profile cape list");
+            return fail(kCapeListUnreadable);
         }
         tarvelund_java::Capes result;
         for (const auto& cape : listed) {
@@ -262,7 +264,7 @@ std::future<SkinManager::CapesResult> SkinManager::getCapes(const std::string& p
                 case Sent::NoQueue:
                     return CapesResult::failure(kMissingQueue);
                 case Sent::Failed:
-                    return fail("Failed to retrieve cape: " + cape.id);
+                    return fail(capeFailed(cape.id));
                 case Sent::Succeeded:
                     break;
             }
@@ -294,7 +296,7 @@ std::future<MethodResult<void>> SkinManager::activateSkin(Skin skin, const std::
         }
         if (!picture || picture->empty()) {
             LOG_BREADCRUMB(Error, skins) << "The skin's picture is not a PNG data URL";
-            return Result::failure("Invalid skin image");
+            return Result::failure(kInvalidSkinImage);
         }
         std::vector<MultipartPart> parts{
             MultipartPart{"model", skin.slim ? "slim" : "", std::nullopt},
@@ -302,14 +304,14 @@ std::future<MethodResult<void>> SkinManager::activateSkin(Skin skin, const std::
                           MultipartPart::File{"skin.png", "image/png"}}};
         auto upload = buildMultipartBody(profileUrl(baseUrl, profileId, "/skin"), parts);
         if (!upload) {
-            return Result::failure("Failed to upload skin");
+            return Result::failure(kUploadSkinFailed);
         }
 
         std::shared_ptr<NetRequest> capeRequest;
         if (skin.capeId) {
             if (!isAccountId(*skin.capeId)) {
                 LOG_BREADCRUMB(Error, skins) << "The skin's cape id is not an account id";
-                return Result::failure("Failed to set cape");
+                return Result::failure(kSetCapeFailed);
             }
             capeRequest = makeRequest(profileUrl(baseUrl, profileId, "/cape/" + *skin.capeId),
                                       NetRequest::Method::Post);
@@ -320,9 +322,9 @@ std::future<MethodResult<void>> SkinManager::activateSkin(Skin skin, const std::
         addBearer(*capeRequest, *token.value());
         switch (send(queue, capeRequest)) {
             case Sent::NoQueue:
-                return Result::failure("Failed to set cape: Missing NetQueue!!");
+                return Result::failure(withoutQueue(kSetCapeFailed));
             case Sent::Failed:
-                return Result::failure("Failed to set cape");
+                return Result::failure(kSetCapeFailed);
             case Sent::Succeeded:
                 break;
         }
@@ -333,9 +335,9 @@ std::future<MethodResult<void>> SkinManager::activateSkin(Skin skin, const std::
         upload->setHandler(std::make_shared<vantor::net::SaveToString>(&answer, 0));
         switch (send(queue, upload)) {
             case Sent::NoQueue:
-                return Result::failure("Failed to upload skin: Missing NetQueue!!");
+                return Result::failure(withoutQueue(kUploadSkinFailed));
             case Sent::Failed:
-                return Result::failure("Failed to upload skin");
+                return Result::failure(kUploadSkinFailed);
             case Sent::Succeeded:
                 break;
         }

@@ -1,4 +1,5 @@
 #include "launcher/core/controller/SkinManager.h"
+#include "launcher/core/controller/ErrorTexts.h"
 
 #include "common/src/reflection/Json.h"
 #include "common/src/reflection/JsonText.h"
@@ -140,8 +141,7 @@ MethodResult<void> SkinManager::deleteCustomSkin(const std::string& id) {
     ModelDataStore<Skins>::Accessor skins;
     auto& value = skins.write();
     if (value.customSkins.erase(id) == 0) {
-        return MethodResult<void>::failure("Can't delete custom skin '" + id +
-                                           "', it doesn't exist");
+        return MethodResult<void>::failure(error_texts::noSuchCustomSkin(id));
     }
     return MethodResult<void>::success();
 }

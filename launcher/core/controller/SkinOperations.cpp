@@ -1,12 +1,13 @@
 // Skins and capes of the Java game.
 
+#include "launcher/core/controller/ErrorTexts.h"
 #include "launcher/core/controller/LauncherController.h"
 
 namespace controller {
 
 namespace {
 
-constexpr const char* kNoSkinManager = "No skin manager";
+using error_texts::kNoSkinManager;
 
 template <typename T>
 std::future<MethodResult<T>> readyFailure(const char* text) {

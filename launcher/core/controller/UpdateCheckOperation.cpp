@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace controller {
@@ -30,6 +31,12 @@ BoolResult boolResult(bool value) {
     BoolResult result;
     result.value = value;
     return result;
+}
+
+// A version without its build metadata (what follows "+"): two builds of one
+// version are the same release to a person.
+std::string_view releaseOf(std::string_view version) {
+    return version.substr(0, version.find('+'));
 }
 
 NetHandler::FinishAction fail(std::promise<CheckResult>& promise, std::string error) {
@@ -66,7 +73,7 @@ NetHandler::FinishAction onManifest(std::promise<CheckResult>& promise, NetReque
     bool available = false;
     {
         ModelDataStore<model::Versions>::Accessor versions;
-        available = upstream != versions.read().core.name;
+        available = releaseOf(upstream) != releaseOf(versions.read().core.name);
     }
     promise.set_value(CheckResult::success(boolResult(available)));
     ModelDataStore<model::Versions>::Accessor versions;

@@ -3,6 +3,7 @@
 
 #include "common/src/utils/encoding/Base64.h"
 #include "common/src/utils/logging/Log.h"
+#include "launcher/core/controller/ErrorTexts.h"
 #include "launcher/core/controller/LauncherController.h"
 #include "launcher/core/controller/MethodBinding.h"
 
@@ -28,7 +29,7 @@ MethodResult<XalUserResult> signIn(UserIdentity& identity, bool silentOnly) {
             return MethodResult<XalUserResult>::success(XalUserResult{});
         }
         LOG_INFO(xboxlive) << "Failed to sign in using XAL";
-        return MethodResult<XalUserResult>::failure("Failed to sign in");
+        return MethodResult<XalUserResult>::failure(error_texts::kXalSignInFailed);
     } else {
         identity.sendEvent("user_active", {});
         LOG_INFO(xboxlive) << "Signed in using XAL";
@@ -80,7 +81,7 @@ std::future<MethodResult<void>> LauncherController::xalSignOut() {
 
 std::future<MethodResult<XalUserResult>> LauncherController::xalSignInAsync(bool silentOnly) {
     if (!active_) {
-        return readyResult(MethodResult<XalUserResult>::failure("Failed to sign in"));
+        return readyResult(MethodResult<XalUserResult>::failure(error_texts::kXalSignInFailed));
     }
     if (!userIdentity_) {
         // A shell that installed no window maker or cookie clearer gets no

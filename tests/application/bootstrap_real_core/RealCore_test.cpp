@@ -109,5 +109,17 @@ TEST_F(RealCore, ClosingTheWindowWhileTheProductServiceHoldsItsAnswerEndsInBound
     held->open();
 }
 
+// A display that cannot be opened: the person who started the launcher is
+// told why on standard error, and the core answers a failure.
+TEST_F(RealCore, ADisplayThatCannotBeOpenedIsSaid) {
+    tree.setEnvironment("DISPLAY", ":65000");
+    const auto run = tree.run({"--skipUpdate"});
+    EXPECT_THAT(run.standardError,
+                HasSubstr("The launcher's window cannot be shown: the display \":65000\" could "
+                          "not be opened"));
+    EXPECT_THAT(log(), HasSubstr("Failed to start the browser"));
+    EXPECT_THAT(log(), HasSubstr("Launcher ended with 1"));
+}
+
 }  // namespace
 }  // namespace real_core_test

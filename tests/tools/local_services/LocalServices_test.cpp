@@ -215,6 +215,52 @@ TEST_F(LocalServicesTest, TheFakeAccountsAnswerThroughTheBundle) {
     EXPECT_NE(fetch(environment["VANTOR_SERVICES_API_URL"] + "/").status, 0);
 }
 
+// A local run keeps its sign-in and its answered questions from one start of
+// the services to the next, as the real services do.
+TEST_F(LocalServicesTest, SignInsAndAnswersAreKeptAcrossStarts) {
+    start();
+    ASSERT_FALSE(HasFailure());
+    using Method = vantor::net::NetRequest::Method;
+    const std::map<std::string, std::string> json = {{"Content-Type", "application/json"}};
+    Json::Value login;
+    login["username"] = environment["VANTOR_LOCAL_LEGACY_USER"];
+    login["password"] = environment["VANTOR_LOCAL_LEGACY_PASSWORD"];
+    login["clientToken"] = "local-test";
+    const Answer signedIn = fetch(environment["VANTOR_AUTH_URL"] + "/authenticate", Method::Post,
+                                  Json::writeString(Json::StreamWriterBuilder(), login), json);
+    ASSERT_TRUE(signedIn.ok) << signedIn.status << " " << signedIn.body;
+    Json::Value account;
+    ASSERT_TRUE(Json::Reader().parse(signedIn.body, account));
+    const std::map<std::string, std::string> bearer = {{"Authorization", "Bearer token"},
+                                                       {"Content-Type", "application/json"}};
+    const std::string security = "/user/security/";
+    Json::Value answers = Json::arrayValue;
+    for (int id = 100; id < 103; ++id) {
+        Json::Value answer;
+        answer["id"] = id;
+        answer["answer"] = "an answer";
+        answers.append(answer);
+    }
+    ASSERT_TRUE(fetch(environment["VANTOR_ACCOUNT_API_URL"] + security + "location", Method::Post,
+                      Json::writeString(Json::StreamWriterBuilder(), answers), bearer)
+                    .ok);
+
+    // Stopped and started again on the same state folder.
+    services_.reset();
+    queue_.reset();
+    start();
+    ASSERT_FALSE(HasFailure());
+    Json::Value check;
+    check["accessToken"] = account["accessToken"];
+    check["clientToken"] = "local-test";
+    EXPECT_TRUE(fetch(environment["VANTOR_AUTH_URL"] + "/validate", Method::Post,
+                      Json::writeString(Json::StreamWriterBuilder(), check), json)
+                    .ok);
+    EXPECT_TRUE(fetch(environment["VANTOR_ACCOUNT_API_URL"] + security + "location", Method::Get,
+                      {}, bearer)
+                    .ok);
+}
+
 TEST_F(LocalServicesTest, TheBootstrapUpdatesFromItAndHandsOverToThePublishedCore) {
     start();
     ASSERT_FALSE(HasFailure());

@@ -43,6 +43,25 @@ protected:
     // Signs in, keeps the launcher open, picks the latest release and presses
     // Play: the game then runs until the test lets it end.
     void playTheJavaTestGame() {
+        ASSERT_NO_FATAL_FAILURE(signInAndKeepTheLauncherOpen());
+        ASSERT_NO_FATAL_FAILURE(play("Latest release"));
+        ASSERT_TRUE(waitForValue(kShownState, "Running"));
+    }
+
+    // Picks the configuration whose name starts with `label` and presses Play.
+    void play(const std::string& label) {
+        click("#java-play-tab-button");
+        ASSERT_TRUE(waitForValue(
+            "Array.prototype.some.call(document.querySelectorAll('#java-play-configuration "
+            "option'),function(o){return o.textContent.indexOf(" +
+                quoted(label) + ")===0;})",
+            "true"));
+        choose("#java-play-configuration", label);
+        ASSERT_EQ(evaluate(kRecordStates), "recording");
+        click("#java-play");
+    }
+
+    void signInAndKeepTheLauncherOpen() {
         startLauncher(controller::launcherTypeJava);
         ASSERT_TRUE(waitForValue("document.body.dataset.ready || ''", "java-launcher"));
         ASSERT_TRUE(waitForValue("typeof TVLauncher", "object"));
@@ -62,18 +81,52 @@ protected:
             waitForValue("document.querySelector('#java-settings-notice').textContent", "Saved."));
         ASSERT_TRUE(waitForValue("document.querySelector('#java-setting-keepLauncherOpen').checked",
                                  "true"));
-
-        click("#java-play-tab-button");
-        ASSERT_TRUE(waitForValue(
-            "Array.prototype.some.call(document.querySelectorAll('#java-play-configuration "
-            "option'),function(o){return o.textContent.indexOf('Latest release')===0;})",
-            "true"));
-        choose("#java-play-configuration", "Latest release");
-        ASSERT_EQ(evaluate(kRecordStates), "recording");
-        click("#java-play");
-        ASSERT_TRUE(waitForValue(kShownState, "Running"));
     }
 };
+
+// Every text the play notice showed since the script was installed.
+const char* kRecordNotices =
+    "(function(){window.shownNotices = [];"
+    "var area = document.querySelector('#java-play-notice');"
+    "new MutationObserver(function () {"
+    "  window.shownNotices.push(area.textContent);"
+    "}).observe(area, {childList: true, subtree: true, characterData: true});"
+    "return 'recording';})()";
+const char* kPlayNotice =
+    "document.querySelector('#java-play-notice .message-text') ? "
+    "document.querySelector('#java-play-notice .message-text').textContent "
+    ": ''";
+
+// A game that cannot start says so where Play was pressed, never that it
+// started; the next good start replaces that, and its notice goes once the
+// game has ended.
+TEST_F(JavaGamePageTest, AFailedLaunchShowsItsReasonAndStaleNoticesGoAway) {
+    ASSERT_NO_FATAL_FAILURE(signInAndKeepTheLauncherOpen());
+    click("#java-configurations-tab-button");
+    type("#java-config-name", "Broken Java");
+    type("#java-config-java", "/nonexistent/java");
+    click("#java-config-save");
+    ASSERT_TRUE(waitForValue("document.querySelector('#java-configurations-notice').textContent",
+                             "Created."));
+
+    ASSERT_EQ(evaluate(kRecordNotices), "recording");
+    ASSERT_NO_FATAL_FAILURE(play("Broken Java"));
+    ASSERT_TRUE(waitForValue(kPlayNotice, "No Java runtime was found."));
+    EXPECT_EQ(evaluate("document.querySelectorAll('#java-play-notice .notice-error').length"), "1");
+    EXPECT_THAT(text("#java-play-notice .message-details pre"), HasSubstr("JAVA_MISSING"));
+    EXPECT_THAT(text("#java-play-notice .message-details pre"), HasSubstr("/nonexistent/java"));
+    EXPECT_EQ(
+        evaluate("window.shownNotices.some(function(t){return t.indexOf('has started')>=0;})"),
+        "false");
+    snapshot("java-launch-failed");
+
+    ASSERT_NO_FATAL_FAILURE(play("Latest release"));
+    ASSERT_TRUE(waitForValue(kShownState, "Running"));
+    ASSERT_TRUE(waitForValue(kPlayNotice, "The game has started."));
+    letTheGameEnd();
+    ASSERT_TRUE(waitForValue(kShownState, "Ended"));
+    EXPECT_TRUE(waitForValue("document.querySelector('#java-play-notice').textContent", ""));
+}
 
 TEST_F(JavaGamePageTest, TheJavaTestGameIsInstalledAndPlayedToItsEndThroughThePage) {
     ASSERT_NO_FATAL_FAILURE(playTheJavaTestGame());

@@ -108,6 +108,14 @@ TEST_F(PageTest, SigningInToTheJavaGameAsksTheSecurityQuestionsOfANewLocation) {
     ASSERT_TRUE(waitForValue(
         "document.querySelector('#java-account-notice .notice-error') ? 'refused' : 'waiting'",
         "refused"));
+    // In words, with the service's code behind "Details", closed until asked.
+    EXPECT_EQ(text("#java-account-notice .message-text"),
+              "The user name or the password is not right.");
+    EXPECT_EQ(text("#java-account-notice .message-details pre"), "INVALID_CREDENTIALS");
+    const char* open = "document.querySelector('#java-account-notice .message-details').open";
+    EXPECT_EQ(evaluate(open), "false");
+    click("#java-account-notice .message-details summary");
+    EXPECT_EQ(evaluate(open), "true");
     snapshot("java-sign-in-refused");
 
     type("#java-password", environment.at("VANTOR_LOCAL_LEGACY_PASSWORD"));
@@ -127,6 +135,16 @@ TEST_F(PageTest, SigningInToTheJavaGameAsksTheSecurityQuestionsOfANewLocation) {
                              "Your location is confirmed."));
     EXPECT_FALSE(visible("#java-security"));
     snapshot("java-signed-in");
+
+    // The account's profile id is one the account service knows: the skin it
+    // wears is shown, not an error.
+    click("#java-skins-tab-button");
+    ASSERT_TRUE(
+        waitForValue("(function(){var h=document.querySelector('#java-active-skin h2');"
+                     "var n=document.querySelector('#java-skins-notice').textContent;"
+                     "return n ? 'error: ' + n : h ? h.textContent : 'waiting';})()",
+                     "Worn now"));
+    snapshot("java-skins");
 }
 
 }  // namespace

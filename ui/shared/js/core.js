@@ -104,21 +104,44 @@
     ]);
   };
 
-  // Shows a message in a page's notice area; errors are translated.
-  Vantor.notice = function (area, kind, text) {
+  // A message with, when there is one, its detail behind a "Details" line
+  // that opens on a click.
+  Vantor.message = function (tag, attributes, text, detail) {
+    var node = Vantor.el(tag, attributes, [Vantor.el('span', {'class': 'message-text', text: text})]);
+    if (detail && detail !== text) {
+      node.appendChild(Vantor.el('details', {'class': 'message-details'}, [
+        Vantor.el('summary', {text: 'Details'}),
+        Vantor.el('pre', {text: detail})
+      ]));
+    }
+    return node;
+  };
+
+  // Shows a message in a page's notice area, replacing the one before.
+  Vantor.notice = function (area, kind, text, detail) {
     var node = typeof area === 'string' ? Vantor.byId(area) : area;
     if (!node) {
       return;
     }
     Vantor.clear(node);
     if (text) {
-      node.appendChild(Vantor.el('div', {'class': 'notice notice-' + kind, role: 'status', text: text}));
+      node.appendChild(Vantor.message('div', {'class': 'notice notice-' + kind, role: 'status'},
+                                      text, detail));
     }
   };
 
+  // An error in words, its launcher text behind "Details".
   Vantor.showError = function (area, error) {
     var text = error && error.message !== undefined ? error.message : String(error);
-    Vantor.notice(area, 'error', Vantor.translate(text));
+    var explained = Vantor.explain(text);
+    Vantor.notice(area, 'error', explained.sentence, explained.detail);
+  };
+
+  // A launch error record as a line of a game's card.
+  Vantor.launchErrorLine = function (error) {
+    var explained = Vantor.explainLaunchError(error);
+    return Vantor.message('div', {'class': 'error-text', 'data-error': String(error.error)},
+                          explained.sentence, explained.detail);
   };
 
   // Tabs: buttons with data-tab naming the id of the section they show.

@@ -174,6 +174,55 @@
   function buildPlay(root) {
     var notice = el('div', {id: 'java-play-notice', 'class': 'notices'});
     var select = el('select', {id: 'java-play-configuration'});
+    // The game the last Play started: the play notice follows its state, so
+    // that it tells what happened and goes away once it no longer holds.
+    var watched = {newerThan: null, id: null, call: 'none'};
+
+    function newestJavaInstanceId() {
+      var newest = -1;
+      javaInstances().forEach(function (instance) { newest = Math.max(newest, Number(instance.id)); });
+      return newest;
+    }
+
+    function showPlayState() {
+      if (watched.newerThan === null || watched.call === 'failed') {
+        return;
+      }
+      var instance;
+      javaInstances().forEach(function (candidate) {
+        if (Number(candidate.id) > watched.newerThan &&
+            (!instance || Number(candidate.id) > Number(instance.id))) {
+          instance = candidate;
+        }
+      });
+      if (!instance) {
+        if (watched.call === 'done') {
+          Vantor.notice(notice, 'success', 'The game has started.');
+        }
+        return;
+      }
+      watched.id = instance.id;
+      var state = instance.state;
+      var errors = instance.errors || [];
+      if (state === 'Running') {
+        Vantor.notice(notice, 'success', 'The game has started.');
+      } else if (state === 'Ended' || state === 'Cancelled') {
+        Vantor.notice(notice, '', '');
+        watched.newerThan = null;
+      } else if (state === 'Crashed') {
+        Vantor.notice(notice, 'error', 'The game crashed. Its report is below.');
+      } else if (state === 'LaunchFailed' || state === 'InstallFailed' || state === 'UpdateFailed') {
+        if (errors.length) {
+          var explained = Vantor.explainLaunchError(errors[errors.length - 1]);
+          Vantor.notice(notice, 'error', explained.sentence, explained.detail);
+        } else {
+          Vantor.notice(notice, 'error', Vantor.stateName(state) + '.');
+        }
+      } else {
+        Vantor.notice(notice, 'info', 'Preparing the game...');
+      }
+    }
+
     var play = button('java-play', 'Play', function () {
       if (!select.value) {
         Vantor.notice(notice, 'error', 'Create a launch configuration first.');
@@ -181,9 +230,19 @@
       }
       Vantor.remember('java.lastConfiguration', select.value);
       Vantor.notice(notice, 'info', 'Preparing the game...');
+      watched = {newerThan: newestJavaInstanceId(), id: null, call: 'running'};
+      var mine = watched;
       Vantor.call('downloadConfiguration', select.value, true).then(function () {
-        Vantor.notice(notice, 'success', 'The game has started.');
-      }, function (error) { Vantor.showError(notice, error); });
+        if (watched === mine) {
+          mine.call = 'done';
+          showPlayState();
+        }
+      }, function (error) {
+        if (watched === mine) {
+          mine.call = 'failed';
+          Vantor.showError(notice, error);
+        }
+      });
     }, {'class': 'primary'});
     var install = button('java-install', 'Install only', function () {
       Vantor.call('downloadConfiguration', select.value, false).then(function () {
@@ -220,7 +279,7 @@
               Vantor.formatBytes(download.currentBytes) + ' of ' + Vantor.formatBytes(download.totalBytes)));
         }
         (instance.errors || []).forEach(function (error) {
-          rows.push(el('p', {'class': 'error-text', text: Vantor.describeLaunchError(error)}));
+          rows.push(Vantor.launchErrorLine(error));
         });
         if (instance.crash) {
           rows.push(el('details', {'class': 'crash'}, [
@@ -248,6 +307,7 @@
     ]));
     Vantor.watch(['configurationData'], renderChoices);
     Vantor.watch(['gameInstances', 'downloads'], renderInstances);
+    Vantor.watch(['gameInstances'], showPlayState);
   }
 
   // ---- launch configurations --------------------------------------------
@@ -498,7 +558,8 @@
   // ---- settings ---------------------------------------------------------
 
   var SETTINGS = [
-    ['keepLauncherOpen', 'Keep the launcher open while the game runs'],
+    ['keepLauncherOpen', 'Keep the launcher open while the game runs',
+     'When this is off, Play closes this window; the launcher ends when the game ends.'],
     ['showGameLog', 'Open the game\'s log when it starts'],
     ['crashAssistance', 'Help after a crash'],
     ['enableAnalytics', 'Send usage data'],
@@ -509,7 +570,7 @@
   ];
 
   function buildSettings(root) {
-    var notice = el('div', {id: 'java-settings-notice', 'class': 'notices'});
+    var notice = el('div', {id: 'java-settings-notice', 'class': 'notices notices-line'});
     var boxes = {};
     var rows = SETTINGS.map(function (entry) {
       var box = el('input', {type: 'checkbox', id: 'java-setting-' + entry[0]});
@@ -521,7 +582,10 @@
           Vantor.notice(notice, 'success', 'Saved.');
         }, function (error) { Vantor.showError(notice, error); });
       });
-      return el('label', {'class': 'check'}, [box, el('span', {text: entry[1]})]);
+      var label = el('label', {'class': 'check'}, [box, el('span', {text: entry[1]})]);
+      return entry[2] ? el('div', {'class': 'setting'}, [
+        label, el('p', {'class': 'hint setting-hint', id: 'java-setting-hint-' + entry[0], text: entry[2]})
+      ]) : label;
     });
     var about = el('p', {id: 'java-about', 'class': 'hint'});
     function render() {

@@ -1,6 +1,6 @@
-// The launcher's message keys in words. Launch operations, skins and products
-// answer with keys; everything else arrives as plain text and is shown as it
-// is. A key followed by ":" and details keeps the details.
+// The launcher's error texts in words. Every text the launcher's calls can
+// answer with has a sentence here; the text itself, with its details, stays
+// available behind the sentence.
 (function () {
   'use strict';
 
@@ -8,7 +8,18 @@
 
   var messages = {
     'LAUNCHER_UNAVAILABLE': 'The launcher is not connected to this page.',
-    'METHOD_NOT_AVAILABLE': 'This launcher does not offer that action',
+    'METHOD_NOT_AVAILABLE': 'This launcher does not offer that action.',
+    // The legacy account and its security questions.
+    'INVALID_RESPONSE': 'The account service gave an answer the launcher cannot read. Try again later.',
+    'INVALID_CREDENTIALS': 'The user name or the password is not right.',
+    'CONNECTION_OFFLINE': 'The account service cannot be reached. Check your connection and try again.',
+    'NO_USER_SELECTED': 'No account is chosen. Sign in or choose an account first.',
+    'NO_SUCH_USER': 'That account is no longer signed in here. Sign in again.',
+    'QUESTIONS_NOT_READY': 'The security questions are not loaded yet. Sign in again to see them.',
+    'RESULT_INDETERMINATE': 'The account service could not say whether this location is confirmed. Try again later.',
+    'INVALID_ANSWERS': 'At least one answer is not right. Check your answers and try again.',
+    'CONNECTION_FAILED': 'The answers could not be sent to the account service. Check your connection and try again.',
+    // Starting a game.
     'start.warning.circular_dependency':
         'This version refers back to itself through the versions it inherits from.',
     'start.warning.launcher_is_old':
@@ -17,8 +28,7 @@
         'This version inherits from a version that is not known.',
     'game_starter.will_not_work.description':
         'The game cannot start on this computer with the chosen settings.',
-    'SKINS_REQUEST_FAILED': 'The skins could not be loaded from the account service.',
-    'CAPES_REQUEST_FAILED': 'The capes could not be loaded from the account service.',
+    'NO_SUCH_APPLICATION': 'The game\'s program is missing. Repair the game and try again.',
     'UNABLE_TO_START_APPLICATION': 'The game could not be started.',
     'CANT_READ_ASSET_INDEX': 'The game\'s asset index could not be read.',
     'CORRUPT_ASSET_INDEX': 'The game\'s asset index is damaged.',
@@ -53,7 +63,47 @@
     'CANT_CREATE_SYMLINK': 'A link could not be created.',
     'CANT_DECOMPRESS': 'A download could not be unpacked.',
     'CANT_RUN_PROGRAM': 'The program could not be started.',
-    'CANT_WRITE_FILE': 'A file could not be written.'
+    'CANT_WRITE_FILE': 'A file could not be written.',
+    // Skins and capes.
+    'No selected user': 'Sign in to choose skins and capes.',
+    'Profile id was empty': 'This account has no game profile to wear a skin.',
+    'Invalid profile id': 'The account\'s game profile is not one the account service knows.',
+    'SKINS_REQUEST_FAILED': 'The skins could not be loaded from the account service.',
+    'CAPES_REQUEST_FAILED': 'The capes could not be loaded from the account service.',
+    'Missing NetQueue!!': 'The launcher is closing and cannot reach the account service now.',
+    'Failed to retrieve capes for profile': 'The capes could not be loaded from the account service.',
+    'Failed to deserialize profile cape list': 'The account service\'s list of capes could not be read.',
+    'Failed to retrieve cape': 'A cape\'s picture could not be loaded.',
+    'Can\'t delete custom skin': 'That skin is no longer in your list.',
+    'Invalid skin image': 'The skin is not a PNG picture.',
+    'Failed to upload skin': 'The skin could not be sent to the account service.',
+    'Failed to set cape': 'The cape could not be changed at the account service.',
+    'No skin manager': 'This launcher does not offer skins.',
+    // The second game and its downloads.
+    'Failed to launch product': 'The game could not be started.',
+    'Failed to install product': 'The game could not be installed.',
+    'Failed to remove product': 'The game could not be removed.',
+    'Failed to update product info': 'The launcher could not look for updates of the game.',
+    'Failed to repair product': 'The game could not be repaired.',
+    'Failed to pause product download': 'The download could not be paused.',
+    'Failed to resume product download': 'The download could not be resumed.',
+    'Failed to cancel product download': 'The download could not be cancelled.',
+    'Fail': 'That download is no longer known to the launcher.',
+    'Failed': 'A newer request of the same kind took this one\'s place.',
+    'UpdatingInfo error': 'The game\'s release information could not be loaded. Check your connection.',
+    'RemoveProduct error': 'The game could not be removed completely.',
+    'LIBRARY_FOLDER_MISSING': 'That folder does not exist. Choose an existing folder.',
+    'LIBRARY_FOLDER_NOT_A_FOLDER': 'That is a file, not a folder. Choose a folder.',
+    // Launch configurations, game instances, files and the Xbox sign-in.
+    'No Java game controller': 'This launcher does not offer the Java game.',
+    'No such configuration': 'That launch configuration no longer exists.',
+    'No such game instance': 'That game is no longer in the list.',
+    'Removing instances is only allowed if it has failed to launch, update or install or if it has crashed':
+        'A game can be taken off the list only after it ended, failed or crashed.',
+    'UNABLE_TO_OPEN_DIRECTORY': 'The folder could not be opened.',
+    'UNABLE_TO_OPEN_FILE': 'The file could not be opened.',
+    'INVALID_FILE_EXTENSION': 'That kind of file is not opened from the launcher.',
+    'Failed to sign in': 'The Xbox sign-in did not finish. Try again.'
   };
 
   var states = {
@@ -68,40 +118,75 @@
     RepairProduct: 'Repairing', RemoveProduct: 'Removing', NoAction: 'Idle'
   };
 
-  Vantor.translate = function (text) {
-    if (text === undefined || text === null) {
-      return '';
+  function known(key) {
+    return Object.prototype.hasOwnProperty.call(messages, key);
+  }
+
+  // The key a text starts with: the whole text, or what stands before its
+  // first line break, colon, bracket or quoted name.
+  function keyOf(text) {
+    if (known(text)) {
+      return text;
     }
-    text = String(text);
-    if (Object.prototype.hasOwnProperty.call(messages, text)) {
-      return messages[text];
-    }
-    var colon = text.indexOf(':');
-    if (colon > 0) {
-      var key = text.substring(0, colon);
-      if (Object.prototype.hasOwnProperty.call(messages, key)) {
-        return messages[key] + ' (' + text.substring(colon + 1).trim() + ')';
+    var cuts = ['\n', ':', '(', ' \''];
+    for (var i = 0; i < cuts.length; i += 1) {
+      var at = text.indexOf(cuts[i]);
+      var key = at > 0 ? text.substring(0, at).trim() : '';
+      if (key && known(key)) {
+        return key;
       }
     }
-    return text;
+    return undefined;
+  }
+
+  // A launcher text in words: {sentence, detail, known}. The detail is the
+  // text as the launcher gave it, for whoever wants to look closer; it is
+  // empty when it says no more than the sentence.
+  Vantor.explain = function (text) {
+    if (text === undefined || text === null) {
+      return {sentence: '', detail: '', known: true};
+    }
+    text = String(text);
+    var inner = text;
+    // A remembered failure carries the failure's own text.
+    if (inner.indexOf('Cached: ') === 0) {
+      inner = inner.substring(8);
+    }
+    var key = keyOf(inner);
+    if (key === undefined) {
+      return {sentence: text, detail: '', known: false};
+    }
+    return {sentence: messages[key], detail: text, known: true};
+  };
+
+  Vantor.translate = function (text) {
+    return Vantor.explain(text).sentence;
   };
 
   Vantor.stateName = function (state) {
     return Object.prototype.hasOwnProperty.call(states, state) ? states[state] : String(state);
   };
 
-  // One launch error record in words: its kind, file, address and details.
-  Vantor.describeLaunchError = function (error) {
-    var parts = [Vantor.translate(error.error)];
+  // One launch error record in words: the kind's sentence, and as detail
+  // the kind's code, file, address and the system's own words.
+  Vantor.explainLaunchError = function (error) {
+    var lines = [String(error.error)];
     if (error.file && (error.file.path || error.file.filename)) {
-      parts.push('File: ' + (error.file.path || error.file.filename));
+      lines.push('File: ' + (error.file.path || error.file.filename));
     }
     if (error.url) {
-      parts.push('Address: ' + error.url);
+      lines.push('Address: ' + error.url);
+    }
+    if (error.name) {
+      lines.push('Name: ' + error.name);
     }
     if (error.details) {
-      parts.push(Vantor.translate(error.details));
+      lines.push('Details: ' + error.details);
     }
-    return parts.join(' — ');
+    return {sentence: Vantor.translate(error.error), detail: lines.join('\n'), known: true};
+  };
+
+  Vantor.describeLaunchError = function (error) {
+    return Vantor.explainLaunchError(error).sentence;
   };
 }());

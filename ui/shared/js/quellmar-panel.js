@@ -93,7 +93,40 @@
     var list = el('div', {id: 'quellmar-products'});
 
     function act(promise) {
+      checking = {};
       promise.catch(function (error) { Vantor.showError(notice, error); });
+    }
+
+    // Products whose "Check for updates" was pressed: 'asked', then
+    // 'answer-pending' once the launcher took the request, 'answered' with
+    // the next change of the product's record (or 'seen' while its state says
+    // it is looking); when it is done the page says what it found.
+    var checking = {};
+    // Products whose Remove waits for the person's confirmation.
+    var confirmingRemoval = {};
+
+    function reportCheck(product, changed) {
+      var id = product.productId;
+      if (!checking[id]) {
+        return;
+      }
+      if (checking[id] === 'answer-pending' && changed === 'productInfo') {
+        checking[id] = 'answered';
+      }
+      if (BUSY.indexOf(product.state) >= 0) {
+        checking[id] = 'seen';
+        return;
+      }
+      if (checking[id] === 'seen' || checking[id] === 'answered' || checking[id] === 'reported') {
+        // The record may change more than once as the look ends: the words
+        // follow it until the next action.
+        checking[id] = 'reported';
+        if (product.pendingUpdate && !product.pendingUpdate.isRepair) {
+          Vantor.notice(notice, 'info', 'An update of ' + product.pendingUpdate.changeInMB + ' MB is ready.');
+        } else {
+          Vantor.notice(notice, 'success', 'The game is up to date.');
+        }
+      }
     }
 
     function productCard(product) {
@@ -101,15 +134,13 @@
       var instance = instanceOf(id);
       var download = instance && instance.downloadId ? (Vantor.model('downloads').pool || {})[instance.downloadId] : undefined;
       var busy = BUSY.indexOf(product.state) >= 0;
+      var shown = busy ? product.state : (product.isInstalled ? 'Installed' : 'NotInstalled');
       var rows = [el('div', {'class': 'row'}, [
         el('h2', {'class': 'grow', text: product.productTitle || id}),
-        el('span', {'class': 'state', 'data-state': product.state, id: 'quellmar-state-' + id,
+        el('span', {'class': 'state state-' + shown, 'data-state': product.state, id: 'quellmar-state-' + id,
                     text: busy ? Vantor.stateName(product.state)
                                : (product.isInstalled ? 'Installed' : 'Not installed')})
       ])];
-      if (!product.hasPlatformSupport && product.platformSupport && product.platformSupport.length) {
-        rows.push(el('p', {'class': 'hint', text: 'Offered for ' + product.platformSupport.join(', ')}));
-      }
       if (download && ['Preparing', 'Downloading', 'Paused', 'Finalizing'].indexOf(download.state) >= 0) {
         // The bar is the whole operation's progress; the bytes are the download's alone.
         var figures = [Vantor.progressBar(download.progress, Vantor.stateName(download.state) + ': overall')];
@@ -121,11 +152,12 @@
         rows.push(el('div', {id: 'quellmar-progress-' + id, 'data-download-state': download.state}, figures));
       }
       if (download && download.error) {
-        rows.push(el('p', {'class': 'error-text', text: Vantor.translate(download.error)}));
+        var explained = Vantor.explain(download.error);
+        rows.push(Vantor.message('div', {'class': 'error-text'}, explained.sentence, explained.detail));
       }
       if (instance) {
         (instance.errors || []).forEach(function (error) {
-          rows.push(el('p', {'class': 'error-text', text: Vantor.describeLaunchError(error)}));
+          rows.push(Vantor.launchErrorLine(error));
         });
         if (instance.state === 'Running' || instance.state === 'Crashed' || instance.state === 'LaunchFailed') {
           rows.push(el('p', {'class': 'hint', 'data-instance-state': instance.state,
@@ -174,32 +206,60 @@
             act(Vantor.call('repairProduct', id));
           }, {disabled: running}));
           actions.push(button('quellmar-check-' + id, 'Check for updates', function () {
-            act(Vantor.call('updateProductInfo', id));
+            checking[id] = 'asked';
+            Vantor.notice(notice, 'info', 'Looking for updates...');
+            Vantor.call('updateProductInfo', id).then(function () {
+              // The look runs after this answer: the next change of the
+              // product's record is its outcome.
+              if (checking[id] === 'asked') {
+                checking[id] = 'answer-pending';
+              }
+            }, function (error) {
+              delete checking[id];
+              Vantor.showError(notice, error);
+            });
           }));
-          var saves = el('input', {type: 'checkbox', id: 'quellmar-remove-saves-' + id});
           actions.push(button('quellmar-remove-' + id, 'Remove', function () {
-            act(Vantor.call('removeProduct', id, saves.checked));
-          }, {disabled: running}));
-          actions.push(el('label', {'class': 'check'}, [saves, el('span', {text: 'also saved games'})]));
+            confirmingRemoval[id] = true;
+            render();
+          }, {disabled: running || !!confirmingRemoval[id]}));
         }
       }
-      if (instance && !busy) {
-        actions.push(button('quellmar-log-' + id, 'Show log', function () {
-          act(Vantor.call('showLog', instance.id));
-        }));
-      }
       rows.push(el('div', {'class': 'row'}, actions));
+      if (confirmingRemoval[id] && product.isInstalled && !busy) {
+        // Removal deletes the game's files; the saved games are not among them.
+        rows.push(el('div', {'class': 'notice notice-info confirm', id: 'quellmar-remove-confirm-' + id}, [
+          el('p', {text: 'Remove ' + (product.productTitle || id) + ' from this computer? ' +
+                         'Its files are deleted; your saved games are kept.'}),
+          el('div', {'class': 'row'}, [
+            button('quellmar-remove-yes-' + id, 'Yes, remove it', function () {
+              delete confirmingRemoval[id];
+              render();
+              act(Vantor.call('removeProduct', id, false));
+            }, {'class': 'danger'}),
+            button('quellmar-remove-no-' + id, 'Keep it', function () {
+              delete confirmingRemoval[id];
+              render();
+            })
+          ])
+        ]));
+      } else {
+        delete confirmingRemoval[id];
+      }
       return el('div', {'class': 'card product', 'data-product': id}, rows);
     }
 
-    function render() {
+    function render(changed) {
       var products = Vantor.model('productInfo').products || {};
       Vantor.clear(list);
       var ids = Object.keys(products);
       if (!ids.length) {
         list.appendChild(el('p', {'class': 'hint', text: 'Looking for the game...'}));
       }
-      ids.forEach(function (id) { list.appendChild(productCard(products[id])); });
+      ids.forEach(function (id) {
+        reportCheck(products[id], changed);
+        list.appendChild(productCard(products[id]));
+      });
     }
 
     root.appendChild(el('section', {id: 'quellmar-products-section'}, [notice, list]));
@@ -209,7 +269,7 @@
   // ---- settings ---------------------------------------------------------
 
   function buildSettings(root) {
-    var notice = el('div', {id: 'quellmar-settings-notice', 'class': 'notices'});
+    var notice = el('div', {id: 'quellmar-settings-notice', 'class': 'notices notices-line'});
     var folder = el('input', {id: 'quellmar-library-dir', type: 'text', placeholder: 'The launcher\'s own folder'});
     var locale = el('select', {id: 'quellmar-locale'});
     var channel = el('select', {id: 'quellmar-channel'});
@@ -242,14 +302,19 @@
     locale.addEventListener('change', function () { set('setLocale', locale.value); });
     channel.addEventListener('change', function () { set('setChannel', channel.value); });
 
+    // One entry per choice: "en-US" and "en-us" name the same language.
     function fillSelect(select, options, current) {
       Vantor.clear(select);
       var seen = {};
+      if (current) {
+        seen[current.toLowerCase()] = true;
+        select.appendChild(el('option', {value: current, text: current, selected: true}));
+      }
       options.forEach(function (option) {
-        if (option === undefined || option === null || seen[option]) {
+        if (option === undefined || option === null || seen[String(option).toLowerCase()]) {
           return;
         }
-        seen[option] = true;
+        seen[String(option).toLowerCase()] = true;
         select.appendChild(el('option', {value: option, text: option || 'System default',
                                          selected: option === current}));
       });
@@ -262,7 +327,7 @@
         folder.value = settings.productLibraryDir || '';
       }
       var languages = Vantor.model('systemInfo').languages || [];
-      fillSelect(locale, [''].concat(languages, ['en-US', 'de-DE', 'fr-FR', 'sv-SE'], [settings.locale]),
+      fillSelect(locale, [''].concat(languages, ['en-US', 'de-DE', 'fr-FR', 'sv-SE']),
                  settings.locale || '');
       var channels = ['release'].concat(Vantor.model('versions').availableChannels || [],
                                         settings.customChannels || [], [settings.channel]);
@@ -270,9 +335,12 @@
     }
 
     root.appendChild(el('section', {id: 'quellmar-settings', 'class': 'card'}, [
-      el('h2', {text: 'Settings'}), notice,
+      el('div', {'class': 'row card-head'}, [el('h2', {'class': 'grow', text: 'Settings'}), notice]),
       el('div', {'class': 'row'}, [field('Library folder', folder), choose, apply]),
-      field('Language', locale), field('Channel', channel)
+      field('Language', locale),
+      el('p', {'class': 'hint', id: 'quellmar-locale-hint',
+               text: 'The language is kept for the game; the launcher\'s own pages are in English.'}),
+      field('Channel', channel)
     ]));
     Vantor.watch(['launcherSettings', 'systemInfo', 'versions'], render);
   }

@@ -84,6 +84,16 @@ TEST(Placement, StoredRecordsAreMadeValidForTheScreens) {
          {WindowKind::Main, 0, 0, 1000, 600, false},
          screen(3000, 2000, 144),
          {WindowKind::Main, 0, 30, 1500, 900, false}},
+        // A display whose monitor is still 0 x 0 (Broadway before its first
+        // client): nothing to fit into, so the window keeps a usable size.
+        {"on a monitor of 0 x 0",
+         {WindowKind::Main, 100, 100, 1200, 700, false},
+         screen(0, 0),
+         {WindowKind::Main, 100, 100, 1200, 700, false}},
+        {"a title bar's record on a monitor of 0 x 0",
+         {WindowKind::Main, -20, 0, 185, 1, false},
+         screen(0, 0),
+         {WindowKind::Main, 0, 0, 1000, 600, false}},
     };
     for (const auto& c : cases) {
         std::string bytes = bytesOf(c.stored);
@@ -98,6 +108,30 @@ TEST(Placement, StoredRecordsAreMadeValidForTheScreens) {
     EXPECT_EQ(
         client::placementForScreens(WindowKind::Main, std::string("short"), screen(1920, 1080)),
         client::placementForScreens(WindowKind::Main, std::nullopt, screen(1920, 1080)));
+}
+
+TEST(Placement, AWindowOnUnknownScreensOpensAtItsSizeAndIsNotKept) {
+    EXPECT_EQ(client::placementForScreens(WindowKind::Main, std::nullopt, screen(0, 0)),
+              (WindowPlacement{WindowKind::Main, 0, 0, 1000, 600, false}));
+    EXPECT_FALSE(client::screensAreKnown(screen(0, 0)));
+    EXPECT_TRUE(client::screensAreKnown(screen(1920, 1080)));
+    const struct {
+        const char* what;
+        WindowPlacement stored;
+        ScreenInfo screens;
+        bool kept;
+    } cases[] = {
+        {"a used window", {WindowKind::Main, 100, 100, 1000, 600, false}, screen(1920, 1080), true},
+        {"a small screen's window",
+         {WindowKind::Main, 0, 0, 800, 560, false},
+         screen(800, 600),
+         true},
+        {"screens of 0 x 0", {WindowKind::Main, 0, 0, 1000, 600, false}, screen(0, 0), false},
+        {"a title bar only", {WindowKind::Main, 0, 0, 185, 1, false}, screen(1920, 1080), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(client::worthStoring(c.stored, c.screens), c.kept) << c.what;
+    }
 }
 
 }  // namespace

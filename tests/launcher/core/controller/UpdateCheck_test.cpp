@@ -114,6 +114,8 @@ TEST_F(UpdateCheckTest, TheDeviceIdsLowHalfChoosesTheRelease) {
         {R"("deviceId": 6)", "2.0.0", false, "2.0.0"},
         // An older release than the running one counts as an update too.
         {R"("deviceId": 6)", "2.5.0", true, "2.0.0"},
+        // Build metadata after "+" names a build of the same release.
+        {R"("deviceId": 6)", "2.0.0+9c1f04e2ab71", false, "2.0.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings + " running " + c.running);

@@ -29,16 +29,16 @@ TEST_F(AccountOperationsTest, AKeptLoginSelectsTheUserInBothModelsAndTheFile) {
     std::istringstream(*result.value()) >> page;
     // The page's copy never says the login is kept; the model's does.
     EXPECT_FALSE(page["user"]["keepLoggedIn"].asBool());
-    EXPECT_EQ(page["user"]["userData"]["id"].asString(), "user-0001");
-    EXPECT_EQ(page["user"]["selectedProfileId"].asString(), "profile-0001");
+    EXPECT_EQ(page["user"]["userData"]["id"].asString(), "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c");
+    EXPECT_EQ(page["user"]["selectedProfileId"].asString(), "9f8e7d6c5b4a49382716a5b4c3d2e1f0");
 
     Users now = users();
-    EXPECT_EQ(now.selectedUserId, "user-0001");
+    EXPECT_EQ(now.selectedUserId, "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c");
     EXPECT_FALSE(now.offline);
     EXPECT_EQ(now.clientToken, "generated-client");
-    ASSERT_EQ(now.userMap.count("user-0001"), 1u);
-    EXPECT_TRUE(now.userMap["user-0001"].keepLoggedIn);
-    EXPECT_EQ(now.userMap["user-0001"].accessToken, "legacy-access-1");
+    ASSERT_EQ(now.userMap.count("5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"), 1u);
+    EXPECT_TRUE(now.userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].keepLoggedIn);
+    EXPECT_EQ(now.userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].accessToken, "legacy-access-1");
 
     // The second login sends the client token the first one got.
     signIn();
@@ -48,9 +48,10 @@ TEST_F(AccountOperationsTest, AKeptLoginSelectsTheUserInBothModelsAndTheFile) {
     controller.reset();
     Json::Value file = readJson(profilesFile());
     EXPECT_EQ(file["clientToken"].asString(), "generated-client");
-    EXPECT_EQ(file["selectedUser"]["account"].asString(), "user-0001");
-    EXPECT_EQ(file["selectedUser"]["profile"].asString(), "profile-0001");
-    EXPECT_EQ(file["authenticationDatabase"]["user-0001"]["accessToken"].asString(),
+    EXPECT_EQ(file["selectedUser"]["account"].asString(), "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c");
+    EXPECT_EQ(file["selectedUser"]["profile"].asString(), "9f8e7d6c5b4a49382716a5b4c3d2e1f0");
+    EXPECT_EQ(file["authenticationDatabase"]["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"]["accessToken"]
+                  .asString(),
               "legacy-access-2");
     struct stat info {};
     ASSERT_EQ(::stat(profilesFile().c_str(), &info), 0);
@@ -67,8 +68,8 @@ TEST_F(AccountOperationsTest, ALoginNotKeptForgetsAnEarlierKeptOne) {
     signIn(true);
     signIn(false);
     Users now = users();
-    EXPECT_EQ(now.selectedUserId, "user-0001");
-    EXPECT_FALSE(now.userMap["user-0001"].keepLoggedIn);
+    EXPECT_EQ(now.selectedUserId, "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c");
+    EXPECT_FALSE(now.userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].keepLoggedIn);
     LauncherProfilesFile data = profiles();
     EXPECT_TRUE(data.authenticationDatabase.empty());
     EXPECT_FALSE(data.selectedUser);
@@ -104,8 +105,8 @@ TEST_F(AccountOperationsTest, AFailedLoginAnswersItsCodeAndChangesNothing) {
         Users after = users();
         EXPECT_EQ(after.selectedUserId, before.selectedUserId);
         EXPECT_EQ(after.userMap.size(), before.userMap.size());
-        EXPECT_EQ(after.userMap["user-0001"].accessToken,
-                  before.userMap.at("user-0001").accessToken);
+        EXPECT_EQ(after.userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].accessToken,
+                  before.userMap.at("5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c").accessToken);
         EXPECT_EQ(profiles().authenticationDatabase.size(),
                   profilesBefore.authenticationDatabase.size());
     }
@@ -122,7 +123,7 @@ TEST_F(AccountOperationsTest, ReconnectChecksTheSelectedUsersToken) {
     ASSERT_TRUE(offline.failed());
     EXPECT_EQ(*offline.error(), "CONNECTION_OFFLINE");
     EXPECT_TRUE(users().offline);
-    EXPECT_EQ(users().selectedUserId, "user-0001");
+    EXPECT_EQ(users().selectedUserId, "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c");
     auth.answerNormally();
 
     // An expired token is refreshed, in the model and the stored login.
@@ -130,9 +131,10 @@ TEST_F(AccountOperationsTest, ReconnectChecksTheSelectedUsersToken) {
     ASSERT_FALSE(call("reconnect").failed());
     Users refreshed = users();
     EXPECT_FALSE(refreshed.offline);
-    EXPECT_EQ(refreshed.userMap["user-0001"].accessToken, "legacy-access-2");
-    EXPECT_TRUE(refreshed.userMap["user-0001"].keepLoggedIn);
-    EXPECT_EQ(*profiles().authenticationDatabase["user-0001"].accessToken, "legacy-access-2");
+    EXPECT_EQ(refreshed.userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].accessToken, "legacy-access-2");
+    EXPECT_TRUE(refreshed.userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].keepLoggedIn);
+    EXPECT_EQ(*profiles().authenticationDatabase["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].accessToken,
+              "legacy-access-2");
 
     // A token the service refuses to refresh signs the user out of both models.
     auth.answerWith("/validate", 403);
@@ -183,7 +185,7 @@ TEST_F(AccountOperationsTest, SelectingUsersAndProfiles) {
     auto unknown = call("setSelectedUser", R"({"userId": "user-9999"})");
     ASSERT_TRUE(unknown.failed());
     EXPECT_EQ(*unknown.error(), "NO_SUCH_USER");
-    EXPECT_EQ(users().selectedUserId, "user-0001");
+    EXPECT_EQ(users().selectedUserId, "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c");
     EXPECT_EQ(users().userMap.size(), 2u);
 
     // Its token valid for the moment: several profiles leave none selected.
@@ -207,8 +209,10 @@ TEST_F(AccountOperationsTest, SelectingUsersAndProfiles) {
     auth.answerNormally();
 
     // The single-profile user gets its profile back; its token still valid.
-    ASSERT_FALSE(call("setSelectedUser", R"({"userId": "user-0001"})").failed());
-    EXPECT_EQ(users().userMap["user-0001"].selectedProfileId, "profile-0001");
+    ASSERT_FALSE(
+        call("setSelectedUser", R"({"userId": "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"})").failed());
+    EXPECT_EQ(users().userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].selectedProfileId,
+              "9f8e7d6c5b4a49382716a5b4c3d2e1f0");
 
     // A user whose token is refused is removed when selected.
     auto refused = call("setSelectedUser", R"({"userId": "user-0002"})");
@@ -217,11 +221,12 @@ TEST_F(AccountOperationsTest, SelectingUsersAndProfiles) {
     EXPECT_EQ(users().userMap.count("user-0002"), 0u);
     EXPECT_TRUE(users().selectedUserId.empty());
     EXPECT_EQ(profiles().authenticationDatabase.count("user-0002"), 0u);
-    EXPECT_EQ(users().userMap.count("user-0001"), 1u);
+    EXPECT_EQ(users().userMap.count("5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"), 1u);
 }
 
 TEST_F(AccountOperationsTest, LogoutAndTheProfileOfNobody) {
-    auto none = call("setSelectedUserProfile", R"({"userProfileId": "profile-0001"})");
+    auto none =
+        call("setSelectedUserProfile", R"({"userProfileId": "9f8e7d6c5b4a49382716a5b4c3d2e1f0"})");
     ASSERT_TRUE(none.failed());
     EXPECT_EQ(*none.error(), "NO_USER_SELECTED");
     EXPECT_FALSE(call("logout").failed());
@@ -277,14 +282,14 @@ protected:
         writeText(profilesFile(), R"({
   "clientToken": "generated-client",
   "authenticationDatabase": {
-    "user-0001": {
+    "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c": {
       "accessToken": ")" + accessToken +
                                       R"(",
       "username": "corin",
-      "profiles": {"profile-0001": {"displayName": "CorinVale"}}
+      "profiles": {"9f8e7d6c5b4a49382716a5b4c3d2e1f0": {"displayName": "CorinVale"}}
     }
   },
-  "selectedUser": {"account": "user-0001", "profile": "profile-0001"}
+  "selectedUser": {"account": "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c", "profile": "9f8e7d6c5b4a49382716a5b4c3d2e1f0"}
 })");
     }
 };
@@ -302,8 +307,9 @@ TEST_F(StartupCheckTest, AKeptLoginWithAValidTokenComesBackOnline) {
     makeSettledController();
     Users now = users();
     EXPECT_FALSE(now.offline);
-    EXPECT_EQ(now.selectedUserId, "user-0001");
-    EXPECT_EQ(now.userMap["user-0001"].selectedProfileId, "profile-0001");
+    EXPECT_EQ(now.selectedUserId, "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c");
+    EXPECT_EQ(now.userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].selectedProfileId,
+              "9f8e7d6c5b4a49382716a5b4c3d2e1f0");
     EXPECT_EQ(auth.bodies("/validate").size(), 1u);
 }
 
@@ -323,8 +329,8 @@ TEST_F(StartupCheckTest, AnUnreachableServiceKeepsTheLoginOffline) {
     Users now = users();
     EXPECT_TRUE(now.offline);
     EXPECT_TRUE(auth.bodies("/refresh").empty());
-    EXPECT_EQ(now.selectedUserId, "user-0001");
-    EXPECT_EQ(profiles().authenticationDatabase.count("user-0001"), 1u);
+    EXPECT_EQ(now.selectedUserId, "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c");
+    EXPECT_EQ(profiles().authenticationDatabase.count("5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"), 1u);
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ protected:
         makeSettledController();
         ModelDataStore<Users>::Accessor store;
         auto& value = store.write();
-        value.userMap["user-0001"].accessToken = "token-1";
-        value.selectedUserId = "user-0001";
+        value.userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].accessToken = "token-1";
+        value.selectedUserId = "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c";
     }
 
     void answerAnswers(int status) {
@@ -79,7 +79,8 @@ protected:
 
     std::size_t requestsTo(const char* path) const { return service.requestCount(path); }
 
-    controller::MethodResult<std::string> questions(const std::string& userId = "user-0001") {
+    controller::MethodResult<std::string> questions(
+        const std::string& userId = "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c") {
         return call("getSecurityQuestions", R"({"userId": ")" + userId + R"("})");
     }
 
@@ -139,7 +140,7 @@ TEST_F(SecurityQuestionsTest, AnUnsecuredLocationOffersThreeQuestions) {
         SCOPED_TRACE(c.name);
         {
             ModelDataStore<Users>::Accessor store;
-            store.write().userMap["user-0001"].ipSecurityState.reset();
+            store.write().userMap["5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c"].ipSecurityState.reset();
         }
         answerLocation(403, c.list);
         auto result = questions();
@@ -162,7 +163,7 @@ TEST_F(SecurityQuestionsTest, QuestionsNeedAKnownUserAndAReachableService) {
     ASSERT_TRUE(failed.failed());
     EXPECT_EQ(*failed.error(), "RESULT_INDETERMINATE");
     ModelDataStore<Users>::Accessor store;
-    const auto& state = store.read().userMap.at("user-0001").ipSecurityState;
+    const auto& state = store.read().userMap.at("5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c").ipSecurityState;
     ASSERT_TRUE(state);
     EXPECT_EQ(state->challenges.size(), 3u);
 }

@@ -190,11 +190,16 @@ TEST_F(ProductOperationsTest, WithoutAProductManagerEveryProductOperationFails) 
 
 TEST_F(ProductOperationsTest, TheSettersWriteTheSettingsAndTheFileIsSaved) {
     makeController();
-    EXPECT_EQ(call("setProductLibraryDir", R"({"dir": "D:\\Games"})"), std::nullopt);
+    std::filesystem::create_directories(folder_ / "Games");
+    const std::string games = (folder_ / "Games").string();
+    Json::Value dir;
+    dir["dir"] = games;
+    EXPECT_EQ(call("setProductLibraryDir", Json::writeString(Json::StreamWriterBuilder(), dir)),
+              std::nullopt);
     EXPECT_EQ(call("setLocale", R"({"value": ""})"), std::nullopt);
     // A channel the launcher does not know is kept as given.
     EXPECT_EQ(call("setChannel", R"({"value": "Nightly"})"), std::nullopt);
-    EXPECT_EQ(settings().productLibraryDir, "D:\\Games");
+    EXPECT_EQ(settings().productLibraryDir, games);
     EXPECT_EQ(settings().locale, "");
     EXPECT_EQ(settings().channel, "Nightly");
     EXPECT_EQ(call("setLocale", R"({"value": "fr-FR"})"), std::nullopt);
@@ -206,7 +211,9 @@ TEST_F(ProductOperationsTest, TheSettersWriteTheSettingsAndTheFileIsSaved) {
         "\t\"deviceId\" : 5,\n"
         "\t\"formatVersion\" : 0,\n"
         "\t\"locale\" : \"fr-FR\",\n"
-        "\t\"productLibraryDir\" : \"D:\\\\Games\"\n"
+        "\t\"productLibraryDir\" : \"" +
+        games +
+        "\"\n"
         "}";
     EXPECT_TRUE(eventually([&] { return read("work/launcher_settings.json") == expected; }))
         << read("work/launcher_settings.json");
@@ -220,7 +227,29 @@ TEST_F(ProductOperationsTest, TheSettersWriteTheSettingsAndTheFileIsSaved) {
     makeController();
     EXPECT_EQ(settings().channel, "Nightly");
     EXPECT_EQ(settings().customChannels, std::vector<std::string>{"Nightly"});
-    EXPECT_EQ(settings().productLibraryDir, "D:\\Games");
+    EXPECT_EQ(settings().productLibraryDir, games);
+}
+
+// A library folder that is not there, or is a file, is refused with its
+// reason and the setting stays; empty goes back to the launcher's own folder.
+TEST_F(ProductOperationsTest, TheLibraryFolderMustBeAnExistingFolder) {
+    makeController();
+    folder_.write("a-file", "not a folder");
+    const struct {
+        std::string dir;
+        std::optional<std::string> error;
+    } cases[] = {{(folder_ / "missing").string(), "LIBRARY_FOLDER_MISSING"},
+                 {(folder_ / "a-file").string(), "LIBRARY_FOLDER_NOT_A_FOLDER"},
+                 {"", std::nullopt}};
+    const std::string before = settings().productLibraryDir;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.dir);
+        Json::Value dir;
+        dir["dir"] = entry.dir;
+        EXPECT_EQ(call("setProductLibraryDir", Json::writeString(Json::StreamWriterBuilder(), dir)),
+                  entry.error);
+        EXPECT_EQ(settings().productLibraryDir, entry.error ? before : "");
+    }
 }
 
 TEST_F(ProductOperationsTest, InstallIntoTheChosenLibraryRepairLaunchAndRemove) {
@@ -228,6 +257,7 @@ TEST_F(ProductOperationsTest, InstallIntoTheChosenLibraryRepairLaunchAndRemove) 
                     {"data/world.txt", {contentOf("world", 20000), false, true}}});
     makeController();
     const std::filesystem::path library = folder_ / "library2";
+    std::filesystem::create_directories(library);
     Json::Value dir;
     dir["dir"] = library.string();
     EXPECT_EQ(call("setProductLibraryDir", Json::writeString(Json::StreamWriterBuilder(), dir)),

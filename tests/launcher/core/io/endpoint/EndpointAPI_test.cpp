@@ -37,7 +37,7 @@ TEST_F(EndpointAPITest, AuthenticateSendsItsBodyAndReadsTheAccount) {
     CapturedLines log;
     AccountResponse account;
     ASSERT_EQ(authenticate(account), EndpointStatus::Success);
-    EXPECT_EQ(account.user.id, "user-0001");
+    EXPECT_EQ(account.user.id, "5c0b1a2e9d4f4e7a8b3c6d1e2f3a4b5c");
     EXPECT_EQ(account.user.username, "corin");
     EXPECT_EQ(account.accessToken, "legacy-access-1");
     EXPECT_EQ(account.selectedProfile.name, "CorinVale");
