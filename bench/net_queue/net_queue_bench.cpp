@@ -463,12 +463,11 @@ int serveUntilInputEnds(const vantor::test::LoopbackService& service, const Opti
     return 0;
 }
 
-// The loopback service as both sides' server: small answers go out at once
-// rather than after the client's delayed acknowledgement.
+// The loopback service as both sides' server (it sends small answers at once,
+// with no wait for the client's delayed acknowledgement).
 vantor::test::LoopbackOptions serviceOptions() {
     vantor::test::LoopbackOptions options;
     options.keepAliveSeconds = 5;
-    options.tcpNoDelay = true;
     return options;
 }
 
