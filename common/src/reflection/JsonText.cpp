@@ -1,5 +1,7 @@
 #include "common/src/reflection/JsonText.h"
 
+#include "common/src/reflection/SurrogateEscapes.h"
+
 #include <json/reader.h>
 #include <json/writer.h>
 #include <utf8.h>
@@ -9,18 +11,43 @@
 
 namespace reflection {
 
-bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context) {
-    result = Json::Value();
-    // The parser passes invalid bytes through and the writer turns them into
-    // U+FFFD, so such a file would be changed by the next save (two keys can
-    // even become one). It is refused instead, and kept as it is.
+namespace {
+
+// The parser passes invalid bytes through and the writer turns them into
+// U+FFFD, so such a file would be changed by the next save (two keys can even
+// become one). It is refused instead, and kept as it is. Escapes are judged
+// too: the check of the raw text cannot see what they decode to.
+bool isValidText(std::string_view text, ErrorContext& context) {
     if (const auto invalid = utf8::find_invalid(text.begin(), text.end()); invalid != text.end()) {
         context.error(ErrorKind::InvalidUtf8,
                       "Invalid UTF-8 text at byte " + std::to_string(invalid - text.begin()));
         return false;
     }
+    if (const auto escape = findUnpairedSurrogateEscape(text)) {
+        context.error(ErrorKind::InvalidUtf8,
+                      "Unpaired UTF-16 surrogate escape at byte " + std::to_string(*escape));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context,
+               const JsonParseOptions& options) {
+    result = Json::Value();
+    if (text.size() > options.maxBytes) {
+        context.error(ErrorKind::Syntax, "JSON text of " + std::to_string(text.size()) +
+                                             " bytes is larger than the limit of " +
+                                             std::to_string(options.maxBytes) + " bytes");
+        return false;
+    }
+    if (!options.allowInvalidText && !isValidText(text, context)) {
+        return false;
+    }
     Json::CharReaderBuilder builder;
-    builder["rejectDupKeys"] = true;
+    builder["rejectDupKeys"] = !options.allowDuplicateKeys;
+    builder["stackLimit"] = 1000;
     // Newer versions of the library accept these by default; files must read
     // the same as with the version the formats were made with.
     builder["allowTrailingCommas"] = false;
@@ -34,6 +61,9 @@ bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context
     } catch (const std::exception& failure) {
         // The nesting limit raises instead of returning.
         context.error(ErrorKind::Syntax, failure.what());
+        return false;
+    } catch (...) {
+        context.error(ErrorKind::Syntax, "The JSON reader failed");
         return false;
     }
     if (!parsed) {

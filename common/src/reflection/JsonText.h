@@ -17,12 +17,32 @@
 
 namespace reflection {
 
-// Parses into `result` (first set to null). A failure is recorded in the
-// context as one error carrying the parser's message (kind Syntax), or the
-// offset of the first byte that is not valid UTF-8 (kind InvalidUtf8: such
-// text is refused, since writing it back would change it); returns whether
-// parsing succeeded.
-bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context);
+// The largest JSON text read: far above any file or answer the launcher
+// handles, so that a runaway one fails as text instead of exhausting memory.
+inline constexpr std::size_t kMaxJsonTextBytes = 64u * 1024 * 1024;
+
+// How one reader's text is judged. The defaults are the strict reading that
+// every stored file and service answer gets.
+struct JsonParseOptions {
+    // Of two members named alike the later wins instead of failing the parse
+    // (files whose format always read them so).
+    bool allowDuplicateKeys = false;
+    // Strings are opaque bytes (tokens kept as they were issued): neither the
+    // UTF-8 check nor the surrogate check applies.
+    bool allowInvalidText = false;
+    std::size_t maxBytes = kMaxJsonTextBytes;
+};
+
+// The one entry through which outside and stored JSON text is parsed, on any
+// thread; it never throws. Parses into `result` (first set to null); nesting
+// deeper than 1000 levels and text above the size limit fail. A failure is
+// recorded in the context as one error: the parser's message (kind Syntax,
+// every error the parser raises included), or the offset of the first byte
+// that is not valid UTF-8 or of an escaped surrogate that is not half of a
+// pair (kind InvalidUtf8: such text is refused, since writing it back would
+// change it); returns whether parsing succeeded.
+bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context,
+               const JsonParseOptions& options = {});
 Json::Value parseJson(std::string_view text, ErrorContext& context);
 
 // Parses, then reads into the value whether or not parsing succeeded, so a
