@@ -41,6 +41,11 @@ public:
 
 private:
     void waitForGame();
+    // After the exchange ended: closes the connection and starts waiting for
+    // the game's next one. On the bridge worker's thread.
+    void waitForGameAgain();
+    // The connected sockets, once the connection thread has ended.
+    void closeConnection();
     // The next connection from the game's process, or -1 once stopped.
     int acceptGame(int listener, const std::string& name);
 
