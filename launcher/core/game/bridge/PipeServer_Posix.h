@@ -4,7 +4,8 @@
 // "tarvelund-bridge-<uid>" below the temporary folder ($TMPDIR, else /tmp).
 // The game finds them from its environment, its user id and its own process
 // id, as it finds the Windows pipes. A connection whose peer (SO_PEERCRED) is
-// not the game's process is closed with one log line.
+// not the game's process is closed with one log line. After a broken pipe or
+// a refused frame the connection is closed and the game may connect again.
 //
 // Threads: see IPipeServer. The server owns its sockets, the stop event and
 // the connection thread.
