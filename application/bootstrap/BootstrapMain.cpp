@@ -247,24 +247,36 @@ bool bringComponent(vantor::net::NetQueue& queue, vantor::filesystem::base_files
                     const BootstrapContext& context, ProgressWindow& window,
                     const ComponentStep& step, const char* outdatedLine, const path& staging) {
     bool update = step.decision.update && step.decision.chosen;
+    // A folder installed before its release was recorded is brought to the
+    // release its version names once, which records it; a failure then
+    // leaves it as it was, as before.
+    bool recordOnly = false;
     if (update) {
         LOG_INFO(update) << outdatedLine;
-    } else if (context.updateMode != UpdateMode::None &&
-               checkInstalledComponent(fs, step.folder, sha1CacheFileFor(step.folder, staging)) ==
-                   InstalledCheck::Differs) {
-        // Loading a damaged core crashes without a word; it is repaired
-        // from its release, or not started at all.
-        if (!step.decision.chosen) {
-            LOG_BREADCRUMB(Error, update) << step.displayName << " in " << step.folder
-                                          << " is damaged and its release cannot be had now";
-            platform::showMessageBox(context.messages.launcherStartFailed,
-                                     context.messages.caption);
-            return false;
+    } else if (context.updateMode != UpdateMode::None) {
+        const InstalledCheck check =
+            checkInstalledComponent(fs, step.folder, sha1CacheFileFor(step.folder, staging));
+        if (check == InstalledCheck::Differs) {
+            // Loading a damaged core crashes without a word; it is repaired
+            // from its release, or not started at all.
+            if (!step.decision.chosen) {
+                LOG_BREADCRUMB(Error, update) << step.displayName << " in " << step.folder
+                                              << " is damaged and its release cannot be had now";
+                platform::showMessageBox(context.messages.launcherStartFailed,
+                                         context.messages.caption);
+                return false;
+            }
+            LOG_WARNING(update) << step.displayName << " in " << step.folder
+                                << " is damaged; repairing it from release "
+                                << step.decision.chosen->versionName;
+            update = true;
+        } else if (check == InstalledCheck::Unknown && step.decision.chosen) {
+            LOG_INFO(update) << step.displayName << " in " << step.folder
+                             << " has no release record; checking it against release "
+                             << step.decision.chosen->versionName;
+            update = true;
+            recordOnly = true;
         }
-        LOG_WARNING(update) << step.displayName << " in " << step.folder
-                            << " is damaged; repairing it from release "
-                            << step.decision.chosen->versionName;
-        update = true;
     }
     if (!update) {
         return true;
@@ -272,6 +284,11 @@ bool bringComponent(vantor::net::NetQueue& queue, vantor::filesystem::base_files
     UpdateFailure failure = UpdateFailure::None;
     if (!UpdateVashelComponent(queue, fs, *step.decision.chosen, step.displayName, step.folder,
                                staging, window, &failure)) {
+        if (recordOnly) {
+            LOG_WARNING(update) << step.displayName << " could not be checked against its "
+                                << "release; it is started as it is";
+            return true;
+        }
         std::string message = step.failedMessage;
         if (failure == UpdateFailure::SpaceShort) {
             message += ": " + context.messages.spaceShort;

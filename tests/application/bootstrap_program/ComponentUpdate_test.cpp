@@ -130,6 +130,23 @@ TEST_F(ComponentUpdate, DamagedFilesAreRepairedFromTheirReleaseAtTheNextStart) {
     }
 }
 
+TEST_F(ComponentUpdate, AnInstallWithoutItsReleaseRecordIsCheckedOnceAndRecorded) {
+    installFirstReleases();
+    // As an older bootstrap left it: the release's files and ".version" alone.
+    fs::remove(componentFolder() / kReleaseRecord);
+    fs::resize_file(componentFolder() / "liblauncher.so", 4096);
+
+    const auto run = tree.run({});
+
+    ASSERT_EQ(run.exitCode, 0) << run.standardError << log();
+    EXPECT_THAT(log(), HasSubstr("has no release record; checking it against release 1.0"));
+    EXPECT_EQ(snapshot(componentFolder()), expectedState(coreFiles("one"), "1.0"));
+
+    const std::size_t before = content.loopback().requests().size();
+    ASSERT_EQ(tree.run({}).exitCode, 0) << log();
+    EXPECT_EQ(content.loopback().requests().size(), before + 1) << "only the product manifest";
+}
+
 TEST_F(ComponentUpdate, ADamagedCoreWithoutItsReleaseIsNotLoaded) {
     installFirstReleases();
     fs::remove(recordFile());
