@@ -8,6 +8,7 @@
 #include "common/src/reflection/JsonReader.h"
 #include "common/src/reflection/Registration.h"
 #include "common/src/reflection/TypeInfo.h"
+#include "common/src/utils/json/JsonParse.h"
 
 #include <json/value.h>
 
@@ -17,24 +18,13 @@
 
 namespace reflection {
 
-// The largest JSON text read: far above any file or answer the launcher
-// handles, so that a runaway one fails as text instead of exhausting memory.
-inline constexpr std::size_t kMaxJsonTextBytes = 64u * 1024 * 1024;
+// How one reader's text is judged (the strict reading by default).
+using JsonParseOptions = vantor::json::ParseOptions;
+inline constexpr std::size_t kMaxJsonTextBytes = vantor::json::kMaxTextBytes;
 
-// How one reader's text is judged. The defaults are the strict reading that
-// every stored file and service answer gets.
-struct JsonParseOptions {
-    // Of two members named alike the later wins instead of failing the parse
-    // (files whose format always read them so).
-    bool allowDuplicateKeys = false;
-    // Strings are opaque bytes (tokens kept as they were issued): neither the
-    // UTF-8 check nor the surrogate check applies.
-    bool allowInvalidText = false;
-    std::size_t maxBytes = kMaxJsonTextBytes;
-};
-
-// The one entry through which outside and stored JSON text is parsed, on any
-// thread; it never throws. Parses into `result` (first set to null); nesting
+// The reflection runtime's form of the one entry through which outside and
+// stored JSON text is parsed (vantor::json::parse), on any thread; it never
+// throws. Parses into `result` (first set to null); nesting
 // deeper than 1000 levels and text above the size limit fail. A failure is
 // recorded in the context as one error: the parser's message (kind Syntax,
 // every error the parser raises included), or the offset of the first byte

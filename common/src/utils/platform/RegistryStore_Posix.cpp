@@ -1,8 +1,8 @@
 #include "common/src/utils/platform/RegistryStore_Posix.h"
 
-#include "common/src/reflection/JsonText.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "common/src/utils/filesystem/unreadable_backup.h"
+#include "common/src/utils/json/JsonParse.h"
 #include "common/src/utils/logging/Log.h"
 
 #include <fcntl.h>
@@ -77,15 +77,11 @@ LoadedStore loadStore() {
     if (text.empty()) {
         return {Json::Value(Json::objectValue)};
     }
-    reflection::ErrorContext errors(std::string("registry"));
+    vantor::json::ParseError parseError;
     Json::Value root;
-    if (!reflection::parseJson(root, text, errors) || !root.isObject()) {
-        std::string reasons;
-        for (const auto& problem : errors.errors()) {
-            reasons += problem.message();
-        }
+    if (!vantor::json::parse(root, text, {}, parseError) || !root.isObject()) {
         LOG_BREADCRUMB(Error, config)
-            << "Registry store " << storeFile() << " is not a JSON object: " << reasons;
+            << "Registry store " << storeFile() << " is not a JSON object: " << parseError.message;
         return {std::nullopt, true};
     }
     return {root};

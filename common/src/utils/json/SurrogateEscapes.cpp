@@ -1,6 +1,6 @@
-#include "common/src/reflection/SurrogateEscapes.h"
+#include "common/src/utils/json/SurrogateEscapes.h"
 
-namespace reflection {
+namespace vantor::json {
 namespace {
 
 // The code unit of the escape "\uXXXX" at `at`, nothing when it is not one.
@@ -96,4 +96,4 @@ std::optional<std::size_t> findUnpairedSurrogateEscape(std::string_view text) {
     return bad;
 }
 
-}  // namespace reflection
+}  // namespace vantor::json

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string_view>
 
-namespace reflection {
+namespace vantor::json {
 
 // The offset of the first such escape inside a string of the text (comments
 // are skipped), nothing when there is none. Text that is not JSON is left to
 // the parser: only well-formed escapes are judged.
 std::optional<std::size_t> findUnpairedSurrogateEscape(std::string_view text);
 
-}  // namespace reflection
+}  // namespace vantor::json
