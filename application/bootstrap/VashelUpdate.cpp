@@ -29,20 +29,21 @@ bool isUpdateBookkeeping(const path& relative) {
            name == std::string(kReleaseRecordName) + ".part";
 }
 
-// Bytes still free where the folder is; nothing when that cannot be had.
-std::optional<std::uint64_t> freeBytes(vantor::filesystem::base_filesystem& fs,
-                                       const path& folder) {
+// The space of the folder's disk; nothing when that cannot be had.
+std::optional<vantor::filesystem::space_info> spaceOf(vantor::filesystem::base_filesystem& fs,
+                                                      const path& folder) {
     std::error_code ec;
-    const auto space = fs.space(folder, ec);
-    if (!space || ec) {
+    auto space = fs.space(folder, ec);
+    if (ec) {
         return std::nullopt;
     }
-    return space->available;
+    return space;
 }
 
-// Whether both folders have room for what the plan puts there: the downloads
-// in the staging folder, the placed files in the component folder (each file
-// is written beside its place before it replaces the old one).
+// Whether the disks have room for what the plan puts there: the downloads in
+// the staging folder, the placed files in the component folder (each file is
+// written beside its place before it replaces the old one), both on one disk
+// when the two folders report the same one.
 bool hasRoomFor(vantor::filesystem::base_filesystem& fs, const vashel::update_solution& plan,
                 const path& targetFolder, const path& stagingFolder) {
     std::uint64_t staged = 0;
@@ -56,19 +57,23 @@ bool hasRoomFor(vantor::filesystem::base_filesystem& fs, const vashel::update_so
             placed += operation.size;
         }
     }
-    const auto stagingFree = freeBytes(fs, stagingFolder);
-    const auto targetFree = freeBytes(fs, targetFolder);
+    const auto stagingSpace = spaceOf(fs, stagingFolder);
+    const auto targetSpace = spaceOf(fs, targetFolder);
+    const bool oneDisk = stagingSpace && targetSpace &&
+                         stagingSpace->capacity == targetSpace->capacity &&
+                         stagingSpace->available == targetSpace->available;
+    const std::uint64_t neededOnTarget = oneDisk ? staged + placed : placed;
     bool room = true;
-    if (stagingFree && *stagingFree < staged) {
+    if (!oneDisk && stagingSpace && stagingSpace->available < staged) {
         LOG_BREADCRUMB(Error, update)
             << "Not enough free space for the downloads in " << stagingFolder << ": " << staged
-            << " bytes needed, " << *stagingFree << " free";
+            << " bytes needed, " << stagingSpace->available << " free";
         room = false;
     }
-    if (targetFree && *targetFree < placed) {
+    if (targetSpace && targetSpace->available < neededOnTarget) {
         LOG_BREADCRUMB(Error, update)
-            << "Not enough free space for the files in " << targetFolder << ": " << placed
-            << " bytes needed, " << *targetFree << " free";
+            << "Not enough free space for the files in " << targetFolder << ": " << neededOnTarget
+            << " bytes needed, " << targetSpace->available << " free";
         room = false;
     }
     return room;
