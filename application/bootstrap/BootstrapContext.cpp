@@ -66,13 +66,41 @@ bool optionMatches(const std::string& argument, const std::string& key) {
     return lowerAscii(argument).rfind(lowerAscii(key), 0) == 0;
 }
 
+std::vector<std::string> unknownOptions(const std::vector<std::string>& arguments) {
+    // Options with a value, then those without; the switches are whole arguments.
+    static const char* const valued[] = {"--workDir", "--tmpDir", "--lockDir",
+                                         "--launcherComponentDir"};
+    static const char* const plain[] = {"--skipUpdate", "--repair"};
+    static const char* const switches[] = {"--launcherui", "--clean", kVersionOption};
+    std::vector<std::string> unknown;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.rfind("--", 0) != 0) {
+            continue;
+        }
+        const auto matches = [&argument](const char* key) { return optionMatches(argument, key); };
+        if (std::any_of(std::begin(valued), std::end(valued), matches)) {
+            if (argument.find('=') == std::string::npos) {
+                ++i;
+            }
+        } else if (std::none_of(std::begin(plain), std::end(plain), matches) &&
+                   std::find(std::begin(switches), std::end(switches), argument) ==
+                       std::end(switches)) {
+            unknown.push_back(argument);
+        } else if (argument == kVersionOption) {
+            ++i;
+        }
+    }
+    return unknown;
+}
+
 std::vector<std::string> forwardedArguments(const BootstrapContext& context) {
     const auto& arguments = context.arguments;
     auto first = std::find_if(arguments.begin(), arguments.end(),
                               [](const std::string& a) { return a.rfind("--", 0) == 0; });
     std::vector<std::string> forwarded;
     for (auto it = first; it != arguments.end(); ++it) {
-        if (*it != "--repair" && *it != "--skipUpdate") {
+        if (!optionMatches(*it, "--repair") && !optionMatches(*it, "--skipUpdate")) {
             forwarded.push_back(*it);
         }
     }
@@ -153,6 +181,12 @@ BootstrapContext::BootstrapContext(std::vector<std::string>& args, const Process
     if (workFolder.empty()) {
         workFolder = appDataFolder(build.dataFolderName);
     }
+    // Checked and created as the one folder it names: "X/new/../work" is
+    // "X/work", and no stray folder "new" is left behind.
+    workFolder = workFolder.lexically_normal();
+    if (workFolder.empty()) {
+        workFolder = path::from_native(".");
+    }
     // A fresh install has no work folder yet: it is made before the check,
     // so that the first start does not stop at the check.
     std::error_code createError;
@@ -201,6 +235,9 @@ BootstrapContext::BootstrapContext(std::vector<std::string>& args, const Process
         substituteGameName("Unable to update the <game> Game Launcher");
     messages.runtimeUpdateFailed =
         substituteGameName("Unable to update the <game> Runtime Environment");
+    messages.spaceShort =
+        "There is not enough free space on the disk. Please free some space and start the "
+        "launcher again.";
     messages.launcherStartFailed = substituteGameName(
         "Unable to start the <game> Runtime Environment. This is most likely caused by a "
         "corruption. Please try to reinstall <game>.");

@@ -37,6 +37,8 @@ struct BootstrapMessages {
     std::string gameLauncherUpdateFailed;
     std::string runtimeUpdateFailed;
     std::string launcherStartFailed;
+    // Added to an update's failure message when the disk had too little room.
+    std::string spaceShort;
     // Empty unless their check failed.
     std::string startFolder;
     std::string applicationFolder;
@@ -74,8 +76,12 @@ public:
 // lower-cased.
 bool optionMatches(const std::string& argument, const std::string& key);
 
+// The arguments that begin with "--" and are no option or switch of the
+// bootstrap (values given after "=" or as the next argument are not looked at).
+std::vector<std::string> unknownOptions(const std::vector<std::string>& arguments);
+
 // The arguments from the first one that begins with "--" on, without every
-// "--repair" and "--skipUpdate".
+// "--repair" and "--skipUpdate" (matched as the options are).
 std::vector<std::string> forwardedArguments(const BootstrapContext& context);
 
 // Whether some argument equals the switch exactly.

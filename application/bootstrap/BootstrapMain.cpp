@@ -1,11 +1,13 @@
 #include "application/bootstrap/BootstrapMain.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 
 #include "application/bootstrap/BootstrapBuildInfo.h"
 #include "application/bootstrap/BootstrapCredits.h"
 #include "application/bootstrap/CoreHandOver.h"
+#include "application/bootstrap/InstalledRelease.h"
 #include "application/bootstrap/LibraryLoader.h"
 #include "application/bootstrap/ProgressWindowFactory.h"
 #include "application/bootstrap/SelfUpdate.h"
@@ -183,9 +185,15 @@ int runBootstrap(vantor::net::NetQueue& queue, vantor::filesystem::base_filesyst
     if (hasSwitch(arguments, "--clean")) {
         return uninstallProductLibrary(fs, context);
     }
-    if (hasSwitch(arguments, "--repair")) {
-        LOG_INFO(startup) << "Triggering Windows repair flow";
-        return 0;
+    removeSelfUpdateLeftovers(fs, context);
+    for (const std::string& option : unknownOptions(arguments)) {
+        LOG_WARNING(startup) << "Unknown option ignored: " << option;
+    }
+    // Matched as every option is: the context has made the updates forced,
+    // so the components are brought back to their releases before the start.
+    if (std::any_of(arguments.begin(), arguments.end(),
+                    [](const std::string& a) { return optionMatches(a, "--repair"); })) {
+        LOG_INFO(startup) << "Triggering repair flow";
     }
     return updateAndStart(queue, fs, context, window);
 }
@@ -223,46 +231,106 @@ int updateAndStart(vantor::net::NetQueue& queue, vantor::filesystem::base_filesy
     return 0;
 }
 
+namespace {
+
+// One component of the start: its decision, its name in the progress window,
+// its folder and the message shown when its update fails.
+struct ComponentStep {
+    const UpdateDecision& decision;
+    std::string displayName;
+    path folder;
+    std::string failedMessage;
+};
+
+// Updates the component when its decision says so, or repairs it when its
+// files differ from the release it was last brought to.
+bool bringComponent(vantor::net::NetQueue& queue, vantor::filesystem::base_filesystem& fs,
+                    const BootstrapContext& context, ProgressWindow& window,
+                    const ComponentStep& step, const char* outdatedLine, const path& staging) {
+    bool update = step.decision.update && step.decision.chosen;
+    // A folder installed before its release was recorded is brought to the
+    // release its version names once, which records it; a failure then
+    // leaves it as it was, as before.
+    bool recordOnly = false;
+    if (update) {
+        LOG_INFO(update) << outdatedLine;
+    } else if (context.updateMode != UpdateMode::None) {
+        const InstalledCheck check =
+            checkInstalledComponent(fs, step.folder, sha1CacheFileFor(step.folder, staging));
+        if (check == InstalledCheck::Differs) {
+            // Loading a damaged core crashes without a word; it is repaired
+            // from its release, or not started at all.
+            if (!step.decision.chosen) {
+                LOG_BREADCRUMB(Error, update) << step.displayName << " in " << step.folder
+                                              << " is damaged and its release cannot be had now";
+                platform::showMessageBox(context.messages.launcherStartFailed,
+                                         context.messages.caption);
+                return false;
+            }
+            LOG_WARNING(update) << step.displayName << " in " << step.folder
+                                << " is damaged; repairing it from release "
+                                << step.decision.chosen->versionName;
+            update = true;
+        } else if (check == InstalledCheck::Unknown && step.decision.chosen) {
+            LOG_INFO(update) << step.displayName << " in " << step.folder
+                             << " has no release record; checking it against release "
+                             << step.decision.chosen->versionName;
+            update = true;
+            recordOnly = true;
+        }
+    }
+    if (!update) {
+        return true;
+    }
+    UpdateFailure failure = UpdateFailure::None;
+    if (!UpdateVashelComponent(queue, fs, *step.decision.chosen, step.displayName, step.folder,
+                               staging, window, &failure)) {
+        if (recordOnly) {
+            LOG_WARNING(update) << step.displayName << " could not be checked against its "
+                                << "release; it is started as it is";
+            return true;
+        }
+        std::string message = step.failedMessage;
+        if (failure == UpdateFailure::SpaceShort) {
+            message += ": " + context.messages.spaceShort;
+        }
+        platform::showMessageBox(message, context.messages.caption);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool updateRuntimeComponents(vantor::net::NetQueue& queue, vantor::filesystem::base_filesystem& fs,
                              const BootstrapContext& context, ProgressWindow& window,
                              const LauncherConfiguration& configuration) {
-    const UpdateDecision& launcher = configuration.launcherComponent();
-    const UpdateDecision& runtime = configuration.runtime();
-    if (!(launcher.update && launcher.chosen) && !(runtime.update && runtime.chosen)) {
-        return true;
-    }
+    const ComponentStep launcher{configuration.launcherComponent(), "Tarvelund Quellmar launcher",
+                                 context.launcherComponentFolder,
+                                 context.os.olderThanWindows7()
+                                     ? context.messages.gameLauncherUpdateFailed
+                                     : context.messages.nativeLauncherUpdateFailed};
+    const ComponentStep runtime{configuration.runtime(), "Java runtime", context.javaRuntimeFolder,
+                                context.messages.runtimeUpdateFailed};
     const UpdateWorkFolder work(fs, context);
     if (work.folder().empty()) {
         LOG_BREADCRUMB(Error, update)
             << "No private temporary folder for the update: " << work.problem();
-        platform::showMessageBox((launcher.update && launcher.chosen)
-                                     ? context.messages.nativeLauncherUpdateFailed
-                                     : context.messages.runtimeUpdateFailed,
+        const bool launcherDue = launcher.decision.update && launcher.decision.chosen;
+        const bool runtimeDue = runtime.decision.update && runtime.decision.chosen;
+        if (!launcherDue && !runtimeDue) {
+            // Nothing is due; the installed files start unchecked rather
+            // than not at all.
+            return true;
+        }
+        platform::showMessageBox(launcherDue ? launcher.failedMessage : runtime.failedMessage,
                                  context.messages.caption);
         return false;
     }
     const path staging = work.folder() / "VashelStaging";
-    if (launcher.update && launcher.chosen) {
-        LOG_INFO(update) << "Game launcher outdated!";
-        if (!UpdateVashelComponent(queue, fs, *launcher.chosen, "Tarvelund Quellmar launcher",
-                                   context.launcherComponentFolder, staging, window)) {
-            platform::showMessageBox(context.os.olderThanWindows7()
-                                         ? context.messages.gameLauncherUpdateFailed
-                                         : context.messages.nativeLauncherUpdateFailed,
-                                     context.messages.caption);
-            return false;
-        }
-    }
-    if (runtime.update && runtime.chosen) {
-        LOG_INFO(update) << "Runtime outdated!";
-        if (!UpdateVashelComponent(queue, fs, *runtime.chosen, "Java runtime",
-                                   context.javaRuntimeFolder, staging, window)) {
-            platform::showMessageBox(context.messages.runtimeUpdateFailed,
-                                     context.messages.caption);
-            return false;
-        }
-    }
-    return true;
+    return bringComponent(queue, fs, context, window, launcher, "Game launcher outdated!",
+                          staging) &&
+           bringComponent(queue, fs, context, window, runtime, "Runtime outdated!", staging);
 }
 
 bool mayRemoveProductLibrary(vantor::filesystem::base_filesystem& fs, const path& folder,

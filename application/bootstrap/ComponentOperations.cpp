@@ -31,6 +31,18 @@ bool fail(std::error_code& ec, std::errc code) {
     return false;
 }
 
+// The placement's own texts carry the system's reason; its code is told by
+// the disk: too little room left for the file means the disk is full.
+bool failPlacing(vantor::filesystem::base_filesystem& fs, const path& target, std::uint64_t size,
+                 std::errc otherwise, std::error_code& ec) {
+    std::error_code spaceError;
+    const auto space = fs.space(target.parent_path(), spaceError);
+    if (space && !spaceError && space->available < size) {
+        return fail(ec, std::errc::no_space_on_device);
+    }
+    return fail(ec, otherwise);
+}
+
 }  // namespace
 
 bool isStagedFile(const path& source, const path& stagingFolder) {
@@ -63,7 +75,9 @@ std::string describeOperation(const FileOperation& op, const path& targetFolder)
 }
 
 bool applyOperation(vantor::filesystem::base_filesystem& fs, const FileOperation& op,
-                    const path& targetFolder, const path& stagingFolder, std::error_code& ec) {
+                    const path& targetFolder, const path& stagingFolder, std::error_code& ec,
+                    std::string& reason) {
+    reason.clear();
     if (op.kind == FileOperationKind::Mklink) {
         // Links are not made: the Windows program cannot make them, and a
         // release must install the same on both. Said before any check of
@@ -79,10 +93,9 @@ bool applyOperation(vantor::filesystem::base_filesystem& fs, const FileOperation
             if (!isStagedFile(op.source, stagingFolder)) {
                 return fail(ec, std::errc::permission_denied);
             }
-            std::string reason;
             if (!vashel::place_staged_file(fs, op.source, target, {op.size, op.sha1, op.executable},
                                            reason)) {
-                return fail(ec, std::errc::io_error);
+                return failPlacing(fs, target, op.size, std::errc::io_error, ec);
             }
             return true;
         }
@@ -90,10 +103,9 @@ bool applyOperation(vantor::filesystem::base_filesystem& fs, const FileOperation
             if (!isStagedFile(op.source, stagingFolder)) {
                 return fail(ec, std::errc::permission_denied);
             }
-            std::string reason;
             if (!vashel::unpack_lzma_file(fs, op.source, target, {op.size, op.sha1, op.executable},
                                           reason)) {
-                return fail(ec, std::errc::no_message_available);
+                return failPlacing(fs, target, op.size, std::errc::no_message_available, ec);
             }
             return true;
         }

@@ -19,11 +19,15 @@ namespace bootstrap {
 std::string describeOperation(const product::FileOperation& operation,
                               const vantor::filesystem::path& targetFolder);
 
-// Applies one operation; false with ec (and a reason for the log) on failure.
+// Applies one operation; false on failure, with ec and the reason for the log
+// (the system's own, such as "No space left on device", where there is one).
+// A file that could not be placed while its disk has less free space than
+// the file needs fails with no_space_on_device.
 bool applyOperation(vantor::filesystem::base_filesystem& fs,
                     const product::FileOperation& operation,
                     const vantor::filesystem::path& targetFolder,
-                    const vantor::filesystem::path& stagingFolder, std::error_code& ec);
+                    const vantor::filesystem::path& stagingFolder, std::error_code& ec,
+                    std::string& reason);
 
 // Whether a staged source is a download of the staging folder: its parent is
 // the staging folder and its name a 40-digit hexadecimal digest.

@@ -1,9 +1,9 @@
 #include "application/bootstrap/SelfUpdate.h"
 
 #include "application/bootstrap/VashelUpdate.h"
+#include "application/updater_blob/UpdaterBlob.h"
 #include "common/src/utils/launchplatform/PlatformNames.h"
 #include "common/src/utils/launchplatform/ProcessStart.h"
-#include "application/updater_blob/UpdaterBlob.h"
 #include "common/src/utils/logging/Log.h"
 
 namespace bootstrap {
@@ -77,6 +77,24 @@ bool UpdateBootstrap(vantor::net::NetQueue& queue, vantor::filesystem::base_file
     }
     window.setDetailText("Running update installer...");
     return startProcess(updater, arguments, path::from_native("."), false);
+}
+
+void removeSelfUpdateLeftovers(vantor::filesystem::base_filesystem& fs,
+                               const BootstrapContext& context) {
+    const std::string name = context.executableName.generic_string();
+    for (const char* suffix : {".tmp", ".backup", ".backup.tmp"}) {
+        const path leftover = context.applicationFolder / (name + suffix);
+        std::error_code ec;
+        if (fs.symlink_status(leftover, ec).type != vantor::filesystem::file_type::regular) {
+            continue;
+        }
+        if (fs.remove_file(leftover, ec)) {
+            LOG_INFO(update) << "Removed " << leftover << " left by the last self-update";
+        } else {
+            LOG_WARNING(update) << "Could not remove " << leftover
+                                << " left by the last self-update: " << ec.message();
+        }
+    }
 }
 
 }  // namespace bootstrap

@@ -16,4 +16,11 @@ bool UpdateBootstrap(vantor::net::NetQueue& queue, vantor::filesystem::base_file
                      const ChosenRelease& release, ProgressWindow& window,
                      const BootstrapContext& context);
 
+// Removes what a self-update leaves beside the program (the download
+// "<name>.tmp", the updater's "<name>.backup" and "<name>.backup.tmp"), which
+// nothing needs once a bootstrap runs. Only while holding the single-instance
+// lock, which the updater holds while it swaps the files.
+void removeSelfUpdateLeftovers(vantor::filesystem::base_filesystem& fs,
+                               const BootstrapContext& context);
+
 }  // namespace bootstrap

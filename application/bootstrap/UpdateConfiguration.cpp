@@ -1,6 +1,8 @@
 #include "application/bootstrap/UpdateConfiguration.h"
 
+#include <cstdint>
 #include <iostream>
+#include <optional>
 
 #include "application/bootstrap/BootstrapBuildInfo.h"
 #include "common/src/net/NetHandler.h"
@@ -39,6 +41,19 @@ std::string installedVersionOf(vantor::filesystem::base_filesystem& fs, const pa
     return version;
 }
 
+// The core draws all 64 bits of the id and writes it unsigned; older files
+// may hold it as a negative number or in a floating-point form. Every whole
+// number that fits 64 bits either way is an id; nothing when it is not one.
+std::optional<std::uint64_t> deviceIdOf(const Json::Value& value) {
+    if (value.isUInt64()) {
+        return value.asUInt64();
+    }
+    if (value.isInt64()) {
+        return static_cast<std::uint64_t>(value.asInt64());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool readUpdatePreferences(vantor::filesystem::base_filesystem& fs, const path& file,
@@ -59,9 +74,13 @@ bool readUpdatePreferences(vantor::filesystem::base_filesystem& fs, const path& 
                                    "updater will fall back to using stable versions instead of "
                                    "controlled experiment versions.";
             preferences.strategy = vashel::SelectionStrategy::STABLE_VERSIONS;
-        } else {
-            preferences.clientId = static_cast<std::uint32_t>(deviceId.asInt64());
+        } else if (const auto id = deviceIdOf(deviceId)) {
+            preferences.clientId = static_cast<std::uint32_t>(*id);
             preferences.strategy = vashel::SelectionStrategy::CONTROLLED_EXPERIMENT;
+        } else {
+            LOG_BREADCRUMB(Error, update)
+                << "Failed to parse configuration file: \"deviceId\" is not a whole number";
+            return false;
         }
         const Json::Value& strategy = root["updateStrategy"];
         if (!strategy.isNull()) {

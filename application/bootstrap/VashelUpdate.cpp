@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "application/bootstrap/ComponentOperations.h"
 #include "application/bootstrap/DownloadHandlers.h"
+#include "application/bootstrap/InstalledRelease.h"
 #include "common/src/utils/logging/Log.h"
 #include "common/src/vashel/LocalScan.h"
 #include "common/src/vashel/ReleasePlan.h"
@@ -23,7 +25,58 @@ namespace {
 // does not list them, and they must not be planned away.
 bool isUpdateBookkeeping(const path& relative) {
     const std::string name = relative.generic_string();
-    return name == ".version" || name == ".version.part";
+    return name == ".version" || name == ".version.part" || name == kReleaseRecordName ||
+           name == std::string(kReleaseRecordName) + ".part";
+}
+
+// The space of the folder's disk; nothing when that cannot be had.
+std::optional<vantor::filesystem::space_info> spaceOf(vantor::filesystem::base_filesystem& fs,
+                                                      const path& folder) {
+    std::error_code ec;
+    auto space = fs.space(folder, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return space;
+}
+
+// Whether the disks have room for what the plan puts there: the downloads in
+// the staging folder, the placed files in the component folder (each file is
+// written beside its place before it replaces the old one), both on one disk
+// when the two folders report the same one.
+bool hasRoomFor(vantor::filesystem::base_filesystem& fs, const vashel::update_solution& plan,
+                const path& targetFolder, const path& stagingFolder) {
+    std::uint64_t staged = 0;
+    for (const auto& download : plan.downloads) {
+        staged += download.size;
+    }
+    std::uint64_t placed = 0;
+    for (const auto& operation : plan.operations) {
+        if (operation.kind == product::FileOperationKind::CopyFile ||
+            operation.kind == product::FileOperationKind::Decompress) {
+            placed += operation.size;
+        }
+    }
+    const auto stagingSpace = spaceOf(fs, stagingFolder);
+    const auto targetSpace = spaceOf(fs, targetFolder);
+    const bool oneDisk = stagingSpace && targetSpace &&
+                         stagingSpace->capacity == targetSpace->capacity &&
+                         stagingSpace->available == targetSpace->available;
+    const std::uint64_t neededOnTarget = oneDisk ? staged + placed : placed;
+    bool room = true;
+    if (!oneDisk && stagingSpace && stagingSpace->available < staged) {
+        LOG_BREADCRUMB(Error, update)
+            << "Not enough free space for the downloads in " << stagingFolder << ": " << staged
+            << " bytes needed, " << stagingSpace->available << " free";
+        room = false;
+    }
+    if (targetSpace && targetSpace->available < neededOnTarget) {
+        LOG_BREADCRUMB(Error, update)
+            << "Not enough free space for the files in " << targetFolder << ": " << neededOnTarget
+            << " bytes needed, " << targetSpace->available << " free";
+        room = false;
+    }
+    return room;
 }
 
 struct FetchedManifest {
@@ -88,16 +141,19 @@ private:
     ProgressCallback callback_;
 };
 
-path cacheFileFor(const path& targetFolder, const path& stagingFolder) {
+}  // namespace
+
+path sha1CacheFileFor(const path& targetFolder, const path& stagingFolder) {
     return stagingFolder.parent_path() / (targetFolder.filename() + ".sha1cache");
 }
-
-}  // namespace
 
 bool updateComponentFolder(vantor::net::NetQueue& queue, vantor::filesystem::base_filesystem& fs,
                            const ChosenRelease& release, const path& targetFolder,
                            const path& stagingFolder, ProgressCallback progress,
-                           StepTextCallback stepText) {
+                           StepTextCallback stepText, ComponentUpdateResult* result) {
+    ComponentUpdateResult ignored;
+    ComponentUpdateResult& outcome = result != nullptr ? *result : ignored;
+    outcome.failure = UpdateFailure::Other;
     if (!progress) {
         progress = [](double) {};
     }
@@ -137,8 +193,8 @@ bool updateComponentFolder(vantor::net::NetQueue& queue, vantor::filesystem::bas
             << stagingFolder << " could not be created as a directory. Error: " << ec.message();
         return false;
     }
-    vashel::release current =
-        vashel::scan_local_files(fs, targetFolder, cacheFileFor(targetFolder, stagingFolder), ec);
+    vashel::release current = vashel::scan_local_files(
+        fs, targetFolder, sha1CacheFileFor(targetFolder, stagingFolder), ec);
     if (!current.valid) {
         LOG_BREADCRUMB(Error, update)
             << "Inspection of " << targetFolder << " failed. Error: " << ec.message();
@@ -152,6 +208,10 @@ bool updateComponentFolder(vantor::net::NetQueue& queue, vantor::filesystem::bas
     if (!plan.valid) {
         LOG_BREADCRUMB(Error, update) << "Specified file is not a valid manifest or there was an "
                                          "error while reading the file.";
+        return false;
+    }
+    if (!hasRoomFor(fs, plan, targetFolder, stagingFolder)) {
+        outcome.failure = UpdateFailure::SpaceShort;
         return false;
     }
 
@@ -210,10 +270,14 @@ bool updateComponentFolder(vantor::net::NetQueue& queue, vantor::filesystem::bas
             return false;
         }
         LOG_INFO(update) << description;
-        if (!applyOperation(fs, operation, targetFolder, stagingFolder, ec)) {
+        std::string reason;
+        if (!applyOperation(fs, operation, targetFolder, stagingFolder, ec, reason)) {
             LOG_BREADCRUMB(Error, update)
                 << "Update failed for: " << operation.destination.generic_string()
-                << ", Error: " << ec.message();
+                << ", Error: " << (reason.empty() ? ec.message() : reason);
+            if (ec == std::errc::no_space_on_device) {
+                outcome.failure = UpdateFailure::SpaceShort;
+            }
             return false;
         }
         const double share = static_cast<double>(i) / static_cast<double>(count);
@@ -227,6 +291,8 @@ bool updateComponentFolder(vantor::net::NetQueue& queue, vantor::filesystem::bas
         LOG_INFO(update) << "Failed to clean up the staging folder... we will proceed anyway, "
                             "because this is not critical.";
     }
+    outcome.failure = UpdateFailure::None;
+    outcome.manifestText = manifest.body;
     return true;
 }
 
@@ -314,7 +380,7 @@ bool updateSingleFile(vantor::net::NetQueue& queue, vantor::filesystem::base_fil
 bool UpdateVashelComponent(vantor::net::NetQueue& queue, vantor::filesystem::base_filesystem& fs,
                            const ChosenRelease& release, const std::string& displayName,
                            const path& targetFolder, const path& stagingFolder,
-                           ProgressWindow& window) {
+                           ProgressWindow& window, UpdateFailure* failure) {
     window.show();
     window.setProgress(0);
     window.setStatusText("Updating " + displayName + "...");
@@ -322,12 +388,22 @@ bool UpdateVashelComponent(vantor::net::NetQueue& queue, vantor::filesystem::bas
     LOG_INFO(update) << "Vashel update in folder " << targetFolder << " from source "
                      << release.manifestUrl << " to version " << release.versionName
                      << " will run now.";
+    ComponentUpdateResult result;
     const bool updated = updateComponentFolder(
         queue, fs, release, targetFolder, stagingFolder,
         [&window](double percent) { applyProgress(window, percent); },
-        [&window](const std::string& text) { window.setDetailText(text); });
+        [&window](const std::string& text) { window.setDetailText(text); }, &result);
+    if (failure != nullptr) {
+        *failure = result.failure;
+    }
     if (!updated) {
         return false;
+    }
+    std::error_code recordError;
+    if (!recordInstalledRelease(fs, targetFolder, result.manifestText, recordError)) {
+        // Only the check at the next start goes without it.
+        LOG_WARNING(update) << "The release record of " << targetFolder
+                            << " could not be written: " << recordError.message();
     }
     const path versionFile = targetFolder / ".version";
     LOG_INFO(update) << "Vashel update succeeded, writing version file to: " << versionFile << " !";

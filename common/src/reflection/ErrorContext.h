@@ -29,7 +29,8 @@ enum class ErrorKind {
     InvalidKey,
     // Two members naming one field.
     DuplicateField,
-    // Text that is not JSON (duplicate keys and too deep nesting included).
+    // Text that is not JSON (duplicate keys, too deep nesting and text above
+    // the size limit included).
     Syntax,
     // Text that is not valid UTF-8.
     InvalidUtf8,

@@ -1,45 +1,19 @@
 #include "common/src/reflection/JsonText.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
-#include <utf8.h>
-
-#include <exception>
-#include <memory>
 
 namespace reflection {
 
-bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context) {
-    result = Json::Value();
-    // The parser passes invalid bytes through and the writer turns them into
-    // U+FFFD, so such a file would be changed by the next save (two keys can
-    // even become one). It is refused instead, and kept as it is.
-    if (const auto invalid = utf8::find_invalid(text.begin(), text.end()); invalid != text.end()) {
-        context.error(ErrorKind::InvalidUtf8,
-                      "Invalid UTF-8 text at byte " + std::to_string(invalid - text.begin()));
-        return false;
+bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context,
+               const JsonParseOptions& options) {
+    vantor::json::ParseError error;
+    if (vantor::json::parse(result, text, options, error)) {
+        return true;
     }
-    Json::CharReaderBuilder builder;
-    builder["rejectDupKeys"] = true;
-    // Newer versions of the library accept these by default; files must read
-    // the same as with the version the formats were made with.
-    builder["allowTrailingCommas"] = false;
-    builder["skipBom"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const char* begin = text.empty() ? "" : text.data();
-    std::string errors;
-    bool parsed = false;
-    try {
-        parsed = reader->parse(begin, begin + text.size(), &result, &errors);
-    } catch (const std::exception& failure) {
-        // The nesting limit raises instead of returning.
-        context.error(ErrorKind::Syntax, failure.what());
-        return false;
-    }
-    if (!parsed) {
-        context.error(ErrorKind::Syntax, errors);
-    }
-    return parsed;
+    context.error(error.kind == vantor::json::ParseErrorKind::InvalidText ? ErrorKind::InvalidUtf8
+                                                                          : ErrorKind::Syntax,
+                  error.message);
+    return false;
 }
 
 Json::Value parseJson(std::string_view text, ErrorContext& context) {

@@ -8,6 +8,7 @@
 #include "common/src/reflection/JsonReader.h"
 #include "common/src/reflection/Registration.h"
 #include "common/src/reflection/TypeInfo.h"
+#include "common/src/utils/json/JsonParse.h"
 
 #include <json/value.h>
 
@@ -17,12 +18,21 @@
 
 namespace reflection {
 
-// Parses into `result` (first set to null). A failure is recorded in the
-// context as one error carrying the parser's message (kind Syntax), or the
-// offset of the first byte that is not valid UTF-8 (kind InvalidUtf8: such
-// text is refused, since writing it back would change it); returns whether
-// parsing succeeded.
-bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context);
+// How one reader's text is judged (the strict reading by default).
+using JsonParseOptions = vantor::json::ParseOptions;
+inline constexpr std::size_t kMaxJsonTextBytes = vantor::json::kMaxTextBytes;
+
+// The reflection runtime's form of the one entry through which outside and
+// stored JSON text is parsed (vantor::json::parse), on any thread; it never
+// throws. Parses into `result` (first set to null); nesting
+// deeper than 1000 levels and text above the size limit fail. A failure is
+// recorded in the context as one error: the parser's message (kind Syntax,
+// every error the parser raises included), or the offset of the first byte
+// that is not valid UTF-8 or of an escaped surrogate that is not half of a
+// pair (kind InvalidUtf8: such text is refused, since writing it back would
+// change it); returns whether parsing succeeded.
+bool parseJson(Json::Value& result, std::string_view text, ErrorContext& context,
+               const JsonParseOptions& options = {});
 Json::Value parseJson(std::string_view text, ErrorContext& context);
 
 // Parses, then reads into the value whether or not parsing succeeded, so a

@@ -68,12 +68,11 @@ bool ProductInstaller::run() {
                                                          : GameInstanceState::InstallFailed;
     for (;;) {
         State requested = mRequestedState.load();
+        State taken = State::Idle;
         if (requested != State::Idle &&
             mRequestedState.compare_exchange_strong(requested, State::Idle)) {
             mState = requested;
-            if (mRequestObserver) {
-                mRequestObserver(requested);
-            }
+            taken = requested;
         }
         std::optional<LaunchError> error;
         bool goOn = true;
@@ -130,6 +129,11 @@ bool ProductInstaller::run() {
         if (error) {
             handleError(*error);
             mState = State::Cancel;
+        }
+        // Told once the request's step has run, so whoever is answered sees
+        // the download entry the request left (paused, cancelled, preparing).
+        if (taken != State::Idle && mRequestObserver) {
+            mRequestObserver(taken);
         }
         if (!goOn) {
             break;

@@ -1,5 +1,6 @@
 #include "launcher/core/utils/KeyValueStore.h"
 
+#include "common/src/reflection/JsonText.h"
 #include "common/src/utils/filesystem/unreadable_backup.h"
 #include "common/src/utils/logging/Log.h"
 
@@ -8,7 +9,6 @@
 #include <asio/steady_timer.hpp>
 
 #include <mutex>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -148,12 +148,17 @@ bool KeyValueStore::load(vfs::base_filesystem& filesystem, const vfs::path& file
         return failLoad("Failed to read UI state file: ", file, ": " + ec.message(),
                         "Failed to read UI state file");
     }
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
+    // The pages' state has always read the later of two equal keys; its text
+    // gets the same UTF-8 check as every other stored file.
+    reflection::JsonParseOptions options;
+    options.allowDuplicateKeys = true;
+    reflection::ErrorContext context(std::string("launcher_ui_state"));
     Json::Value root;
-    std::string errors;
-    std::istringstream in(text);
-    if (!Json::parseFromStream(builder, in, &root, &errors)) {
+    if (!reflection::parseJson(root, text, context, options)) {
+        std::string errors;
+        for (const auto& error : context.errors()) {
+            errors += error.message();
+        }
         return failLoad("Failed to parse UI state file as JSON: ", file, ": " + errors,
                         "Failed to parse UI state file as JSON");
     }

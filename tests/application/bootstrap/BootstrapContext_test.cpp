@@ -80,6 +80,27 @@ TEST_F(Context, FoldersDeriveFromTheProgramAndAMissingWorkFolderIsMade) {
     EXPECT_EQ(make(again).runtimeComponentName, "jre-x86");
 }
 
+TEST_F(Context, AWorkFolderThroughAFolderNotThereYetIsCheckedAndMadeAsTheOneItNames) {
+    std::vector<std::string> arguments{"--workDir=" + (folder / "x/new/../work").string()};
+    const BootstrapContext context = make(arguments);
+    EXPECT_TRUE(context.messages.startFolder.empty()) << context.messages.startFolder;
+    EXPECT_EQ(context.workFolder.native(), (folder / "x/work").string());
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "x/work"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "x/new")) << "no stray folder";
+}
+
+TEST_F(Context, UnknownOptionsAreTheDoubleDashArgumentsNoOptionClaims) {
+    const std::vector<std::string> arguments{
+        "--workDir",    "--notAValue", "--TMPDIR=x",
+        "--repair",     "--REPAIR",    "--skipUpdate",
+        "--launcherui", "--clean",     "--nativeLauncherVersion",
+        "165",          "--bogus",     "plain",
+        "--Clean",      "--lockDir=y", "--launcherComponentDirectory=z",
+        "--other=1"};
+    EXPECT_EQ(unknownOptions(arguments),
+              (std::vector<std::string>{"--bogus", "--Clean", "--other=1"}));
+}
+
 TEST_F(Context, AWorkFolderThatIsAFileFailsItsCheck) {
     folder.write("file", "x");
     std::vector<std::string> arguments{"--workDir=" + (folder / "file").string()};

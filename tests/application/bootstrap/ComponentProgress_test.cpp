@@ -10,6 +10,7 @@
 #include "common/src/net/InitNetworking.h"
 #include "common/src/utils/filesystem/default_filesystem.h"
 #include "tests/fixtures/content_service/ContentService.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
 namespace bootstrap {
@@ -114,7 +115,9 @@ TEST(ComponentProgress, OperationsRefuseTargetsOutsideTheFolderAndForeignSources
         op.source = staging / r.source;
         op.destination = vantor::filesystem::path::parseComponents(r.destination);
         std::error_code ec;
-        EXPECT_FALSE(applyOperation(fs, op, folder.at("game"), staging, ec)) << r.destination;
+        std::string reason;
+        EXPECT_FALSE(applyOperation(fs, op, folder.at("game"), staging, ec, reason))
+            << r.destination;
         EXPECT_EQ(ec, std::errc::permission_denied) << r.destination;
     }
     product::FileOperation foreign;
@@ -122,7 +125,8 @@ TEST(ComponentProgress, OperationsRefuseTargetsOutsideTheFolderAndForeignSources
     foreign.source = folder.at("secret");
     foreign.destination = "copied";
     std::error_code ec;
-    EXPECT_FALSE(applyOperation(fs, foreign, folder.at("game"), staging, ec));
+    std::string reason;
+    EXPECT_FALSE(applyOperation(fs, foreign, folder.at("game"), staging, ec, reason));
     EXPECT_EQ(folder.read("secret"), "keep");
     EXPECT_FALSE(std::filesystem::exists(folder / "game/copied"));
 }
@@ -140,18 +144,47 @@ TEST(ComponentProgress, ACopyWhoseContentDiffersLeavesTheTargetAsItWas) {
     op.sha1 = digest;
     op.size = 8;  // "expected" and "tampered" alike
     std::error_code ec;
-    EXPECT_FALSE(applyOperation(fs, op, folder.at("game"), folder.at("staging"), ec));
+    std::string reason;
+    EXPECT_FALSE(applyOperation(fs, op, folder.at("game"), folder.at("staging"), ec, reason));
+    EXPECT_EQ(reason, "staged file has SHA-1 " + vantor::test::ContentService::sha1Of("tampered") +
+                          " instead of " + digest);
     EXPECT_EQ(folder.read("game/file"), "old");
     EXPECT_FALSE(std::filesystem::exists(folder / "game/file.part"));
 
     folder.write("staging/" + digest, "expected");
     op.executable = true;
-    ASSERT_TRUE(applyOperation(fs, op, folder.at("game"), folder.at("staging"), ec))
-        << ec.message();
+    ASSERT_TRUE(applyOperation(fs, op, folder.at("game"), folder.at("staging"), ec, reason))
+        << reason;
     EXPECT_EQ(folder.read("game/file"), "expected");
     EXPECT_NE(std::filesystem::status(folder / "game/file").permissions() &
                   std::filesystem::perms::owner_exec,
               std::filesystem::perms::none);
+}
+
+TEST(ComponentProgress, AFullDiskKeepsTheSystemsReasonAndTheOldFile) {
+    TempFolder folder;
+    folder.write("game/file", "old");
+    const test_support::SmallDisk disk(folder / "game", 32 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    folder.write("game/file", "old");
+    auto& fs = vantor::filesystem::default_bootstrap_filesystem();
+    const std::string content(64 * 1024, 'c');
+    const std::string digest = vantor::test::ContentService::sha1Of(content);
+    folder.write("staging/" + digest, content);
+    product::FileOperation op;
+    op.kind = product::FileOperationKind::CopyFile;
+    op.source = folder.at("staging") / digest;
+    op.destination = "file";
+    op.sha1 = digest;
+    op.size = content.size();
+    std::error_code ec;
+    std::string reason;
+    EXPECT_FALSE(applyOperation(fs, op, folder.at("game"), folder.at("staging"), ec, reason));
+    EXPECT_EQ(ec, std::errc::no_space_on_device) << ec.message();
+    EXPECT_THAT(reason, ::testing::HasSubstr("No space left on device"));
+    EXPECT_EQ(folder.read("game/file"), "old");
 }
 
 }  // namespace

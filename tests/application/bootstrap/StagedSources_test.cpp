@@ -47,7 +47,8 @@ TEST(StagedSources, EachConditionAloneIsRefused) {
             op.sha1 = digest;
             op.size = 7;
             std::error_code ec;
-            EXPECT_FALSE(applyOperation(fs, op, folder.at("game"), staging, ec));
+            std::string reason;
+            EXPECT_FALSE(applyOperation(fs, op, folder.at("game"), staging, ec, reason));
             EXPECT_EQ(ec, std::errc::permission_denied) << ec.message();
             EXPECT_FALSE(std::filesystem::exists(folder / "game/placed"));
         }

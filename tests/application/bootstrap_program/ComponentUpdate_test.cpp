@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
+
 #include "tests/application/bootstrap_program/ProgramFixture.h"
+#include "tests/support/SmallDisk.h"
 
 namespace bootstrap_test {
 namespace {
@@ -119,6 +123,94 @@ TEST_F(ComponentUpdate, SkipUpdateAndAMissingComponentLeaveTheFolderAlone) {
     ASSERT_EQ(tree.run({}).exitCode, 0);
     EXPECT_EQ(snapshot(componentFolder()), expectedState(coreFiles("one"), "1.0"));
     EXPECT_THAT(log(), HasSubstr("Remote manifest has no launcher-core component."));
+}
+
+TEST_F(ComponentUpdate, DamagedFilesAreRepairedFromTheirReleaseAtTheNextStart) {
+    installFirstReleases();
+    const auto cut = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); };
+    const auto overwrite = [](const fs::path& file) {
+        std::string bytes = vantor::test::BootstrapTree::readFile(file);
+        for (std::size_t i = 100; i < 1100 && i < bytes.size(); ++i) {
+            bytes[i] = '\x0b';
+        }
+        vantor::test::BootstrapTree::writeFile(file, bytes);
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+    };
+    const struct {
+        const char* name;
+        fs::path file;
+        std::function<void(const fs::path&)> damage;
+    } cases[] = {
+        {"a core cut short", componentFolder() / "liblauncher.so", cut},
+        {"a thousand overwritten bytes of the core", componentFolder() / "liblauncher.so",
+         overwrite},
+        {"a runtime file cut short", runtimeFolder() / "lib/modules", cut},
+        {"a core file removed", componentFolder() / "ui/index.html",
+         [](const fs::path& file) { fs::remove(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage(c.file);
+        const auto run = tree.run({});
+        ASSERT_EQ(run.exitCode, 0) << run.standardError << log();
+        EXPECT_EQ(snapshot(componentFolder()), expectedState(coreFiles("one"), "1.0"));
+        EXPECT_EQ(snapshot(runtimeFolder()), expectedState(runtimeFiles(), "17"));
+        EXPECT_THAT(log(), HasSubstr("is damaged; repairing it from release"));
+        EXPECT_THAT(vantor::test::BootstrapTree::readFile(recordFile()), HasSubstr("RunLauncher "));
+    }
+}
+
+TEST_F(ComponentUpdate, AnInstallWithoutItsReleaseRecordIsCheckedOnceAndRecorded) {
+    installFirstReleases();
+    // As an older bootstrap left it: the release's files and ".version" alone.
+    fs::remove(componentFolder() / kReleaseRecord);
+    fs::resize_file(componentFolder() / "liblauncher.so", 4096);
+
+    const auto run = tree.run({});
+
+    ASSERT_EQ(run.exitCode, 0) << run.standardError << log();
+    EXPECT_THAT(log(), HasSubstr("has no release record; checking it against release 1.0"));
+    EXPECT_EQ(snapshot(componentFolder()), expectedState(coreFiles("one"), "1.0"));
+
+    const std::size_t before = content.loopback().requests().size();
+    ASSERT_EQ(tree.run({}).exitCode, 0) << log();
+    EXPECT_EQ(content.loopback().requests().size(), before + 1) << "only the product manifest";
+}
+
+TEST_F(ComponentUpdate, ADamagedCoreWithoutItsReleaseIsNotLoaded) {
+    installFirstReleases();
+    fs::remove(recordFile());
+    fs::resize_file(componentFolder() / "liblauncher.so", 4096);
+    content.loopback().serveStatus(pathOf(content.productUrl()), 503);
+
+    const auto run = tree.run({});
+
+    EXPECT_EQ(run.exitCode, 1) << log();
+    EXPECT_THAT(run.standardError, HasSubstr("Please try to reinstall Tarvelund Quellmar."));
+    EXPECT_THAT(log(), HasSubstr("is damaged and its release cannot be had now"));
+    EXPECT_FALSE(fs::exists(recordFile())) << "the damaged core was loaded";
+}
+
+TEST_F(ComponentUpdate, AFullDiskSaysSpaceIsShortAndLosesNothing) {
+    // Room for the staged downloads elsewhere, but not for the core's files.
+    const test_support::SmallDisk disk(componentFolder(), 64 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    const auto core = content.publish("launcher-core", "2.0", coreFiles("two"));
+    const auto jre = content.publish("jre-x64", "17", runtimeFiles());
+    content.setProduct({{"launcher-core", {core}}, {"jre-x64", {jre}}});
+    vantor::test::BootstrapTree::writeFile(componentFolder() / "kept.txt", "the user's");
+
+    const auto run = tree.run({});
+
+    EXPECT_EQ(run.exitCode, 1) << log();
+    EXPECT_THAT(run.standardError,
+                HasSubstr("Unable to update the Tarvelund Quellmar Native Launcher: There is not "
+                          "enough free space on the disk."));
+    EXPECT_THAT(log(), HasSubstr("Not enough free space for the files in"));
+    EXPECT_EQ(snapshot(componentFolder()), (FolderState{{"kept.txt", {"the user's", false}}}));
+    EXPECT_FALSE(fs::exists(recordFile()));
 }
 
 // A broken release of the core, and what the run must log. Each leaves the

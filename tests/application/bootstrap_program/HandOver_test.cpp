@@ -93,11 +93,16 @@ TEST_F(HandOver, ChildModeRunsTheCoreWithEmptyArgumentsAndWritesNoLog) {
     EXPECT_EQ(tree.run({"--launcherUI", "--skipUpdate"}).exitCode, 0);
 }
 
-TEST_F(HandOver, RepairEndsWithoutUpdatingAndCleanRemovesTheInstallation) {
+TEST_F(HandOver, RepairIsMatchedAsEveryOptionAndCleanRemovesTheInstallation) {
     installCore("recording");
-    EXPECT_EQ(tree.run({"--repair"}).exitCode, 0);
-    EXPECT_THAT(log(), HasSubstr("Triggering Windows repair flow"));
-    EXPECT_FALSE(fs::exists(recordFile()));
+    for (const char* repair : {"--repair", "--REPAIR"}) {
+        fs::remove(recordFile());
+        const auto run = tree.run({repair, "--bogus"});
+        EXPECT_EQ(run.exitCode, 0) << repair << run.standardError;
+        EXPECT_THAT(log(), HasSubstr("Triggering repair flow")) << repair;
+        EXPECT_THAT(log(), HasSubstr("Unknown option ignored: --bogus")) << repair;
+        EXPECT_TRUE(fs::exists(recordFile())) << repair << ": the core starts after the repair";
+    }
 
     for (const char* name : {"tmp/x", "runtime/jre-x64/bin/java", "tools/Patchwell",
                              "nativelog.txt", "launcherLog.txt", "liblauncher.so", "keep.txt"}) {

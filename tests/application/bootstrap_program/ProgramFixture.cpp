@@ -15,6 +15,9 @@ FolderState snapshot(const fs::path& folder) {
         const std::string relative = fs::relative(entry.path(), folder).generic_string();
         if (entry.is_symlink() || (!entry.is_regular_file() && !entry.is_directory())) {
             state[relative] = {"<other>", false};
+        } else if (relative == kReleaseRecord) {
+            // The release manifest's text, which the tests do not build.
+            state[relative] = {kReleaseRecordContent, false};
         } else if (entry.is_regular_file()) {
             const auto perms = fs::status(entry.path()).permissions();
             state[relative] = {vantor::test::BootstrapTree::readFile(entry.path()),
@@ -31,6 +34,7 @@ FolderState expectedState(const std::vector<vantor::test::PublishedFile>& files,
         state[file.path] = {file.content, file.executable};
     }
     state[".version"] = {version, false};
+    state[kReleaseRecord] = {kReleaseRecordContent, false};
     return state;
 }
 

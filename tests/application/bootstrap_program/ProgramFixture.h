@@ -22,11 +22,16 @@ struct FileState {
 };
 using FolderState = std::map<std::string, FileState>;
 
+// A component folder's record of its release, shown by its name alone.
+inline constexpr const char* kReleaseRecord = ".release";
+inline constexpr const char* kReleaseRecordContent = "<release record>";
+
 // Every regular file below the folder, by relative path; links and other
 // entries are listed with the content "<other>".
 FolderState snapshot(const std::filesystem::path& folder);
 
-// The state a release's files give, with ".version" holding `version`.
+// The state a release's files give, with ".version" holding `version` and
+// the release record.
 FolderState expectedState(const std::vector<vantor::test::PublishedFile>& files,
                           const std::string& version);
 

@@ -73,6 +73,28 @@ TEST_F(SelfUpdate, ANewBootstrapIsSwappedInAndStartedWithTheForwardedOptions) {
     EXPECT_THAT(log, HasSubstr("Update succeeded!"));
 }
 
+TEST_F(SelfUpdate, WhatASelfUpdateLeavesIsRemovedOnceABootstrapRuns) {
+    const std::string program = tree.program().string();
+    for (const char* suffix : {".tmp", ".backup", ".backup.tmp"}) {
+        BootstrapTree::writeFile(program + suffix, std::string(4096, 'p'));
+    }
+    BootstrapTree::writeFile(tree.path("elsewhere.txt"), "kept");
+
+    // No core is installed: the start fails after the clean-up.
+    tree.run({});
+
+    for (const char* suffix : {".tmp", ".backup", ".backup.tmp"}) {
+        EXPECT_FALSE(fs::exists(program + suffix)) << suffix;
+    }
+    EXPECT_THAT(log(), HasSubstr("left by the last self-update"));
+
+    // Only files of those names: a link is not followed.
+    fs::create_symlink(tree.path("elsewhere.txt"), program + ".backup");
+    tree.run({});
+    EXPECT_TRUE(fs::is_symlink(program + ".backup"));
+    EXPECT_EQ(BootstrapTree::readFile(tree.path("elsewhere.txt")), "kept");
+}
+
 TEST_F(SelfUpdate, FailuresKeepTheRunningBootstrap) {
     const std::string original = BootstrapTree::readFile(tree.program());
     const auto lacking =

@@ -97,6 +97,67 @@ TEST(ParseJson, TextThatIsNotUtf8IsRefusedWithItsOffset) {
     }
 }
 
+TEST(ParseJson, UnpairedSurrogateEscapesAreRefusedWithTheirOffset) {
+    const struct {
+        std::string text;
+        std::string message;
+    } refused[] = {
+        // Two profile keys the writer would both turn into "\ufffd".
+        {R"({"\udfaa": 1, "\udfab": 2})", "Unpaired UTF-16 surrogate escape at byte 2"},
+        {R"({"a": "x\ud800\u0041"})", "Unpaired UTF-16 surrogate escape at byte 8"},
+        {R"(["ok \\", "\ud83c"])", "Unpaired UTF-16 surrogate escape at byte 11"},
+        {R"(["\ud83c\ud83c\udfae"])", "Unpaired UTF-16 surrogate escape at byte 2"},
+    };
+    for (const auto& c : refused) {
+        reflection::ErrorContext context("file.json");
+        Json::Value result;
+        EXPECT_FALSE(reflection::parseJson(result, c.text, context)) << c.text;
+        EXPECT_EQ(context.errors(), (Errors{{"file.json", c.message}})) << c.text;
+        EXPECT_EQ(context.errors().begin()->kind, reflection::ErrorKind::InvalidUtf8) << c.text;
+    }
+    const struct {
+        std::string text;
+        std::string value;
+    } accepted[] = {
+        {R"(["\ud83c\udfae"])", "\xf0\x9f\x8e\xae"},
+        {R"(["\\udfaa"])", "\\udfaa"},  // an escaped backslash, then plain letters
+        {"[\"\\u00e9\"] // \\udfaa in a comment", "\xc3\xa9"},
+        {"/* \"\\udfaa */ [\"\\uFFFD\"]", "\xef\xbf\xbd"},
+    };
+    for (const auto& c : accepted) {
+        reflection::ErrorContext context;
+        Json::Value result;
+        EXPECT_TRUE(reflection::parseJson(result, c.text, context)) << c.text;
+        EXPECT_EQ(result[0].asString(), c.value) << c.text;
+    }
+}
+
+TEST(ParseJson, OptionsLoosenOneReaderAndTheSizeIsBounded) {
+    reflection::JsonParseOptions lenient;
+    lenient.allowDuplicateKeys = true;
+    reflection::ErrorContext duplicates;
+    Json::Value result;
+    EXPECT_TRUE(reflection::parseJson(result, R"({"a": 1, "a": 2})", duplicates, lenient));
+    EXPECT_EQ(result["a"].asInt(), 2);
+
+    reflection::JsonParseOptions opaque;
+    opaque.allowInvalidText = true;
+    reflection::ErrorContext bytes;
+    EXPECT_TRUE(reflection::parseJson(result, "[\"\xbd\", \"\\udfaa\"]", bytes, opaque));
+    EXPECT_EQ(result[0].asString(), "\xbd");
+
+    reflection::JsonParseOptions small;
+    small.maxBytes = 8;
+    reflection::ErrorContext large("big.json");
+    EXPECT_FALSE(reflection::parseJson(result, "[1, 2, 3, 4]", large, small));
+    EXPECT_EQ(large.errors(), (Errors{{"big.json",
+                                       "JSON text of 12 bytes is larger than the "
+                                       "limit of 8 bytes"}}));
+    EXPECT_EQ(large.errors().begin()->kind, reflection::ErrorKind::Syntax);
+    reflection::ErrorContext fits;
+    EXPECT_TRUE(reflection::parseJson(result, "[1, 2]", fits, small));
+}
+
 TEST(ParseJson, Utf8TextReadsBackEqualAfterWriting) {
     std::map<std::string, std::int32_t> keys{
         {"caf\xc3\xa9", 1}, {"caf\xc3\xa8", 2}, {"\xf0\x9f\x8e\xae", 3}};

@@ -1,6 +1,8 @@
 #include "common/src/utils/platform/RegistryStore_Posix.h"
 
 #include "common/src/utils/filesystem/default_filesystem.h"
+#include "common/src/utils/filesystem/unreadable_backup.h"
+#include "common/src/utils/json/JsonParse.h"
 #include "common/src/utils/logging/Log.h"
 
 #include <fcntl.h>
@@ -10,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 
 namespace platform::registry_store {
 namespace {
@@ -59,29 +60,61 @@ std::optional<std::string> fromHex(const std::string& hex) {
     return bytes;
 }
 
-// Nothing when the file is there but is not a JSON object.
-std::optional<Json::Value> loadStore() {
+// What a load found.
+struct LoadedStore {
+    std::optional<Json::Value> root;  // nothing when the file cannot be used
+    bool damaged = false;             // read, but not a JSON object
+};
+
+LoadedStore loadStore() {
     std::string text;
     std::error_code error = vfs::load_file(vfs::default_filesystem(), storeFile(), text);
     if (error && error != std::errc::no_such_file_or_directory) {
         LOG_BREADCRUMB(Error, config)
             << "Registry store " << storeFile() << " cannot be read: " << error.message();
-        return std::nullopt;
+        return {};
     }
     if (text.empty()) {
+        return {Json::Value(Json::objectValue)};
+    }
+    vantor::json::ParseError parseError;
+    Json::Value root;
+    if (!vantor::json::parse(root, text, {}, parseError) || !root.isObject()) {
+        LOG_BREADCRUMB(Error, config)
+            << "Registry store " << storeFile() << " is not a JSON object: " << parseError.message;
+        return {std::nullopt, true};
+    }
+    return {root};
+}
+
+// A damaged store reads as empty, and its first write keeps it aside
+// beside itself before starting afresh; one that cannot be read at all is
+// left alone.
+std::optional<Json::Value> storeForReading() {
+    LoadedStore loaded = loadStore();
+    if (loaded.damaged) {
         return Json::Value(Json::objectValue);
     }
-    Json::CharReaderBuilder builder;
-    builder["rejectDupKeys"] = true;
-    Json::Value root;
-    std::string errors;
-    std::istringstream in(text);
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) {
-        LOG_BREADCRUMB(Error, config) << "Registry store " << storeFile()
-                                      << " is not a JSON object, left as it is: " << errors;
+    return std::move(loaded.root);
+}
+
+std::optional<Json::Value> storeForWriting() {
+    LoadedStore loaded = loadStore();
+    if (!loaded.damaged) {
+        return std::move(loaded.root);
+    }
+    std::error_code error;
+    const vfs::path kept =
+        vfs::backup_unreadable_file(vfs::default_filesystem(), storeFile(), error);
+    if (error) {
+        LOG_BREADCRUMB(Error, config)
+            << "Registry store " << storeFile()
+            << " cannot be kept aside, left as it is: " << error.message();
         return std::nullopt;
     }
-    return root;
+    LOG_BREADCRUMB(Warning, config)
+        << "Registry store " << storeFile() << " kept aside as " << kept << "; starting a new one";
+    return Json::Value(Json::objectValue);
 }
 
 bool saveStore(const Json::Value& root) {
@@ -139,7 +172,7 @@ vfs::path storeFile() {
 }
 
 std::optional<bool> keyExists(const std::string& keyPath) {
-    std::optional<Json::Value> store = loadStore();
+    std::optional<Json::Value> store = storeForReading();
     if (!store) {
         return std::nullopt;
     }
@@ -148,7 +181,7 @@ std::optional<bool> keyExists(const std::string& keyPath) {
 
 std::optional<Value> readValue(const std::string& keyPath, const std::string& name,
                                int& errorNumber) {
-    std::optional<Json::Value> store = loadStore();
+    std::optional<Json::Value> store = storeForReading();
     if (!store) {
         errorNumber = EACCES;
         return std::nullopt;
@@ -186,7 +219,7 @@ bool writeValue(const std::string& keyPath, const std::optional<std::string>& na
         LOG_BREADCRUMB(Error, config) << "Registry store " << storeFile() << " cannot be locked";
         return false;
     }
-    std::optional<Json::Value> store = loadStore();
+    std::optional<Json::Value> store = storeForWriting();
     if (!store) {
         return false;
     }

@@ -5,7 +5,9 @@
 // value {"type": "string" | "binary", "data": text | lower-case hex}. Key paths
 // and value names match without regard to ASCII case, as in the registry.
 // Changes take a lock file and replace the file through a rename, so several
-// processes can share it; a file that cannot be read is never overwritten.
+// processes can share it. A file that cannot be read is never overwritten; one
+// that is read but is not a JSON object reads as empty and is kept aside
+// ("registry.json.unreadable-<n>") by the first write, which starts afresh.
 // Any thread; every call reads the file afresh.
 
 #include "common/src/utils/filesystem/path.h"

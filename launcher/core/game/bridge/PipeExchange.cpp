@@ -52,6 +52,11 @@ std::string PipeExchange::read() {
         case ReadStatus::Unknown:
             LOG_ERROR(game) << "PipeServer encountered unknown failure on read.";
             break;
+        case ReadStatus::Refused:
+            broken_.store(true);
+            LOG_ERROR(game) << "PipeServer refused a frame from the game; the connection is "
+                               "closed.";
+            break;
     }
     return {};
 }

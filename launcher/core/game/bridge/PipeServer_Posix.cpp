@@ -201,7 +201,29 @@ void PipeServerPosix::waitForGame() {
 }
 
 bool PipeServerPosix::isConnected() {
+    if (exchange_.ended()) {
+        waitForGameAgain();
+        return false;
+    }
     return exchange_.connected();
+}
+
+void PipeServerPosix::closeConnection() {
+    exchange_.disconnect();
+    inChannel_.reset();
+    outChannel_.reset();
+    closeDescriptor(inSocket_);
+    closeDescriptor(outSocket_);
+}
+
+void PipeServerPosix::waitForGameAgain() {
+    // The connection thread ended when it connected the exchange.
+    if (connection_.joinable()) {
+        connection_.join();
+    }
+    closeConnection();
+    LOG_INFO(game) << "PipeServer closed the connection and waits for the game again";
+    connection_ = std::thread([this] { waitForGame(); });
 }
 
 bool PipeServerPosix::write(const std::string& payload) {
@@ -220,11 +242,7 @@ void PipeServerPosix::close() {
     if (connection_.joinable()) {
         connection_.join();
     }
-    exchange_.disconnect();
-    inChannel_.reset();
-    outChannel_.reset();
-    closeDescriptor(inSocket_);
-    closeDescriptor(outSocket_);
+    closeConnection();
     closeDescriptor(inListener_);
     closeDescriptor(outListener_);
     closeDescriptor(stopEvent_);

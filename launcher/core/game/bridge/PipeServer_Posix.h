@@ -4,7 +4,9 @@
 // (BridgeFolder.h), which must be a real folder of the user with mode 0700.
 // The game finds the folder in its environment and the names from its own
 // process id, as it finds the Windows pipes. A connection whose peer
-// (SO_PEERCRED) is not the game's process is closed with one log line.
+// (SO_PEERCRED) is not the game's process is closed with one log line. After
+// a broken pipe or a refused frame the connection is closed and the game may
+// connect again.
 //
 // Threads: see IPipeServer. The server owns its sockets, the stop event and
 // the connection thread.
@@ -38,6 +40,11 @@ public:
 
 private:
     void waitForGame();
+    // After the exchange ended: closes the connection and starts waiting for
+    // the game's next one. On the bridge worker's thread.
+    void waitForGameAgain();
+    // The connected sockets, once the connection thread has ended.
+    void closeConnection();
     // The next connection from the game's process, or -1 once stopped.
     int acceptGame(int listener, const std::string& name);
 

@@ -136,7 +136,26 @@ void PipeServerWindows::OpenPipes() {
 }
 
 bool PipeServerWindows::isConnected() {
+    if (exchange.ended()) {
+        waitForGameAgain();
+        return false;
+    }
     return exchange.connected();
+}
+
+void PipeServerWindows::waitForGameAgain() {
+    // The connection task ended when it connected the exchange.
+    if (connectionTask.valid()) {
+        connectionTask.wait();
+    }
+    exchange.disconnect();
+    inChannel.reset();
+    outChannel.reset();
+    for (HANDLE pipe : {outPipe, inPipe}) {
+        DisconnectNamedPipe(pipe);
+    }
+    LOG_INFO(game) << "PipeServer closed the connection and waits for the game again";
+    connectionTask = std::async(std::launch::async, [this] { OpenPipes(); });
 }
 
 bool PipeServerWindows::write(const std::string& payload) {

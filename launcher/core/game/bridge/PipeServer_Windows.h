@@ -3,7 +3,8 @@
 // and "\\.\pipe\out_<text>_<pid>" (the launcher reads), byte mode, local
 // clients only, one instance each, the first instance of their name and open
 // to the current user alone. A client whose process id is not the game's is
-// disconnected with one log line.
+// disconnected with one log line. After a broken pipe or a refused frame the
+// game is disconnected and may connect again.
 //
 // Threads: see IPipeServer. The server owns both pipe handles and the
 // connection task.
@@ -37,6 +38,9 @@ public:
 
 private:
     void OpenPipes();
+    // After the exchange ended: disconnects the game and waits for its next
+    // connection. On the bridge worker's thread.
+    void waitForGameAgain();
     // Waits until the game's process has connected to the pipe; false when
     // the connection fails or the server is closing.
     bool connectGame(HANDLE pipe, const std::wstring& name);

@@ -66,19 +66,19 @@ std::error_code readUpTo(vantor::filesystem::base_filesystem& filesystem, const 
 
 }  // namespace
 
-bool tryReadCrashReport(vantor::filesystem::base_filesystem& filesystem, const path& gameDirectory,
-                        const std::string& element, std::string_view marker, std::string& text,
-                        path& reportPath) {
+CrashMarker tryReadCrashReport(vantor::filesystem::base_filesystem& filesystem,
+                               const path& gameDirectory, const std::string& element,
+                               std::string_view marker, std::string& text, path& reportPath) {
     auto at = element.find(marker);
     if (at == std::string::npos) {
-        return false;
+        return CrashMarker::Absent;
     }
     auto start = at + marker.size();
     auto end = element.find('\n', start);
     auto named = utils::trim(std::string_view(element).substr(
         start, end == std::string::npos ? std::string::npos : end - start));
     if (named.empty()) {
-        return true;
+        return CrashMarker::Named;
     }
 
     std::error_code failure;
@@ -96,7 +96,7 @@ bool tryReadCrashReport(vantor::filesystem::base_filesystem& filesystem, const p
         !isAcceptable(gameFolder, marker, report)) {
         LOG_BREADCRUMB(Error, file) << "Ignoring the crash report named outside the game folder: "
                                     << path::from_native(named);
-        return true;
+        return CrashMarker::Refused;
     }
 
     reportPath = report;
@@ -106,7 +106,7 @@ bool tryReadCrashReport(vantor::filesystem::base_filesystem& filesystem, const p
             << "Couldn't read crash report at ####" << report << "#### - " << error.message();
         REPORT_EVENT(Error) << "Failed to read crash report";
     }
-    return true;
+    return CrashMarker::Named;
 }
 
 CrashReportFound findCrashReport(vantor::filesystem::base_filesystem& filesystem,
@@ -115,19 +115,21 @@ CrashReportFound findCrashReport(vantor::filesystem::base_filesystem& filesystem
     // also looked for across a line and the next.
     const auto firstLine = kRuntimeCrashMarker.substr(0, kRuntimeCrashMarker.find('\n'));
     CrashReportFound result;
+    auto look = [&](const std::string& element, std::string_view marker) {
+        const CrashMarker seen = tryReadCrashReport(filesystem, gameDirectory, element, marker,
+                                                    result.text, result.path);
+        result.found = result.found || seen != CrashMarker::Absent;
+        return seen == CrashMarker::Named;
+    };
     for (auto element = output.begin(); element != output.end(); ++element) {
         for (auto marker : {kGameCrashMarker, kRuntimeCrashMarker}) {
-            if (tryReadCrashReport(filesystem, gameDirectory, *element, marker, result.text,
-                                   result.path)) {
-                result.found = true;
+            if (look(*element, marker)) {
                 return result;
             }
         }
         auto next = std::next(element);
         if (next != output.end() && element->ends_with(firstLine) &&
-            tryReadCrashReport(filesystem, gameDirectory, *element + "\n" + *next,
-                               kRuntimeCrashMarker, result.text, result.path)) {
-            result.found = true;
+            look(*element + "\n" + *next, kRuntimeCrashMarker)) {
             return result;
         }
     }

@@ -36,13 +36,24 @@ struct CrashReportFound {
     std::string text;
 };
 
-// Looks for one marker in one element of the output: true when the marker is
-// there. The path runs from the marker to the next line break, trimmed; when
-// it is acceptable for that marker, the file is read into `text` (an
-// unreadable file is logged and leaves `text` empty) and `path` is set.
-bool tryReadCrashReport(vantor::filesystem::base_filesystem& filesystem,
-                        const vantor::filesystem::path& gameDirectory, const std::string& element,
-                        std::string_view marker, std::string& text, vantor::filesystem::path& path);
+// What one element of the output says about a marker.
+enum class CrashMarker {
+    Absent,
+    // The marker names a path that is refused (outside the game's folders):
+    // a line that only quotes the marker, such as a chat line in the log.
+    Refused,
+    // The marker names no path or an acceptable one.
+    Named,
+};
+
+// Looks for one marker in one element of the output. The path runs from the
+// marker to the next line break, trimmed; when it is acceptable for that
+// marker, the file is read into `text` (an unreadable file is logged and
+// leaves `text` empty) and `path` is set.
+CrashMarker tryReadCrashReport(vantor::filesystem::base_filesystem& filesystem,
+                               const vantor::filesystem::path& gameDirectory,
+                               const std::string& element, std::string_view marker,
+                               std::string& text, vantor::filesystem::path& path);
 
 // Goes through the output from the oldest element; in each the game's marker
 // is looked for first, then the runtime's (also across an element ending in

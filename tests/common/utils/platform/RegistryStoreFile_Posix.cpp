@@ -44,20 +44,49 @@ TEST(RegistryStoreFile, KeysAreRegistryPathsAndBinaryValuesHex) {
     EXPECT_EQ(sameKey.readString(u"NAME", 64), u"value") << "paths ignore case";
 }
 
-TEST(RegistryStoreFile, UnreadableStoreIsNeverOverwritten) {
+TEST(RegistryStoreFile, DamagedStoreIsKeptAsideBeforeTheFirstWrite) {
+    const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"truncated", "{\"HKEY_CURRENT_USER\\\\Software\": {\"a\": "},
+        {"nested 1000 deep", deep},
+        {"lone surrogate", R"({"HKEY_CURRENT_USER\\Software\\\udfaa": {}})"},
+        {"not an object", "[1, 2]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRegistryPlace place;
+        std::filesystem::create_directories(storeFile().parent_path());
+        std::ofstream(storeFile()) << c.text;
+        const std::filesystem::path kept = storeFile().string() + ".unreadable-1";
+        CapturedLines log;
+        RegistryKey reader(platform::kCurrentUser, place.subkey());
+        EXPECT_FALSE(reader.isOpen()) << "a damaged store reads as empty";
+        EXPECT_EQ(readAll(storeFile()), c.text) << "reading changes nothing";
+        EXPECT_FALSE(std::filesystem::exists(kept));
+        RegistryKey key(platform::kCurrentUser, place.subkey(), RegistryKey::Access::ReadWrite);
+        ASSERT_TRUE(key.isOpen());
+        ASSERT_TRUE(key.writeString(u"Name", u"value"));
+        EXPECT_EQ(readAll(kept), c.text);
+        EXPECT_EQ(key.readString(u"Name", 64), u"value");
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_THAT(log.lines()[0], ::testing::HasSubstr("is not a JSON object"));
+    }
+}
+
+TEST(RegistryStoreFile, StoreThatCannotBeReadIsNeverOverwritten) {
     TestRegistryPlace place;
-    std::filesystem::create_directories(storeFile().parent_path());
-    const std::string broken = "{\"HKEY_CURRENT_USER\\\\Software\": {\"a\": ";
-    std::ofstream(storeFile()) << broken;
+    // A folder where the file should be: it is there but cannot be read.
+    std::filesystem::create_directories(storeFile());
     CapturedLines log;
     RegistryKey key(platform::kCurrentUser, place.subkey(), RegistryKey::Access::ReadWrite);
     EXPECT_FALSE(key.isOpen());
     EXPECT_FALSE(key.writeString(u"Name", u"value"));
-    RegistryKey reader(platform::kCurrentUser, u"Software");
-    EXPECT_FALSE(reader.isOpen());
-    EXPECT_EQ(readAll(storeFile()), broken);
+    EXPECT_TRUE(std::filesystem::is_directory(storeFile()));
     ASSERT_FALSE(log.lines().empty());
-    EXPECT_THAT(log.lines()[0], ::testing::HasSubstr("is not a JSON object, left as it is"));
+    EXPECT_THAT(log.lines()[0], ::testing::HasSubstr("cannot be read"));
 }
 
 TEST(RegistryStoreFile, MalformedValueReadsAsMissing) {

@@ -129,6 +129,10 @@ struct BadFile {
     const char* text;
 };
 
+// 1000 arrays inside "data", deeper than the reader goes.
+const std::string kDeepData =
+    "{\"formatVersion\": 1, \"data\": " + std::string(1000, '[') + std::string(1000, ']') + "}";
+
 class KeyValueStoreBadFileTest : public KeyValueStoreTest,
                                  public ::testing::WithParamInterface<BadFile> {};
 
@@ -159,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"DataArray", "{\"formatVersion\": 1, \"data\": [\"a\"]}"},
         BadFile{"DataMissing", "{\"formatVersion\": 1}"},
         BadFile{"NumericItem", "{\"formatVersion\": 1, \"data\": {\"a\": \"1\", \"b\": 2}}"},
-        BadFile{"NotAnObject", "[1]"}),
+        BadFile{"NotAnObject", "[1]"}, BadFile{"NestedThousandDeep", kDeepData.c_str()},
+        BadFile{"LoneLowSurrogateKey", "{\"formatVersion\": 1, \"data\": {\"\\udfaa\": \"1\"}}"},
+        BadFile{"HighSurrogateWithoutLowValue",
+                "{\"formatVersion\": 1, \"data\": {\"a\": \"\\ud800\\u0041\"}}"},
+        BadFile{"InvalidUtf8Bytes", "{\"formatVersion\": 1, \"data\": {\"a\": \"\xff\"}}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

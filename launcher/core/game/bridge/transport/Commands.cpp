@@ -156,8 +156,15 @@ void CommandConfigureTelemetry::read(ReadOnlyBinaryStream& stream) {
     for (std::uint32_t i = 0; moreElements(stream, i, count, "white-list key"); ++i) {
         const std::string key = stream.readString();
         const std::uint32_t values = readCount(stream);
+        // The key is looked up once for all its values: a long key with many
+        // values must not cost its length for every value.
+        std::vector<std::string>* slot = nullptr;
         for (std::uint32_t j = 0; moreElements(stream, j, values, "white-list value"); ++j) {
-            decoded->add(key, stream.readString());
+            std::string value = stream.readString();
+            if (slot == nullptr) {
+                slot = &decoded->entries[key];
+            }
+            slot->push_back(std::move(value));
         }
     }
     whiteList = std::move(decoded);

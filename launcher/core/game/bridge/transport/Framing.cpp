@@ -100,7 +100,7 @@ std::string readMessage(IPipeChannel& pipe, ReadStatus& status) {
     if (length < kLengthFieldSize || length > kMaxFrameLength) {
         LOG_WARNING(messaging) << "Bridge frame rejected: its length field says " << length
                                << " bytes, a frame has 4 to " << kMaxFrameLength << ".";
-        status = ReadStatus::Unknown;
+        status = ReadStatus::Refused;
         return {};
     }
     if (available < length) {

@@ -21,6 +21,9 @@ enum class ReadStatus : std::uint16_t {
     InsufficientBuffer = 3,
     AbovePageFaultQuota = 4,
     Unknown = 5,
+    // A length field below 4 or above kMaxFrameLength: the stream can no
+    // longer be cut into frames.
+    Refused = 6,
 };
 
 enum class WriteStatus : std::uint16_t {
@@ -41,9 +44,9 @@ std::optional<std::uint32_t> frameLengthFor(std::size_t payloadSize);
 WriteStatus writeMessage(IPipeChannel& pipe, const std::string& payload);
 
 // The payload of the next whole frame, empty unless `status` is Ok. A frame
-// whose length field is below 4 or above kMaxFrameLength gives Unknown, is
+// whose length field is below 4 or above kMaxFrameLength gives Refused, is
 // logged and stays in the pipe: nothing after its length field is taken for
-// a frame of its own.
+// a frame of its own, and the connection is of no further use.
 std::string readMessage(IPipeChannel& pipe, ReadStatus& status);
 
 }  // namespace VantorServicesTransport

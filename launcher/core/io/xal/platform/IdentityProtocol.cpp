@@ -1,13 +1,13 @@
 #include "launcher/core/io/xal/platform/IdentityProtocol.h"
 
-#include <json/reader.h>
+#include "common/src/reflection/JsonText.h"
+
 #include <json/value.h>
 #include <json/writer.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <memory>
 
 namespace xalplatform::identity {
 
@@ -28,13 +28,17 @@ int hexValue(char c) {
     return -1;
 }
 
+// A text that cannot be read (too deep, too large, not JSON) is an answer
+// or a stored file that says nothing: the caller fails its request.
 std::optional<Json::Value> parseObject(const std::string& body) {
-    Json::CharReaderBuilder builder;
-    builder["allowTrailingCommas"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // Tokens are kept as the bytes the service issued; the answers have
+    // always read the later of two equal members.
+    reflection::JsonParseOptions options;
+    options.allowDuplicateKeys = true;
+    options.allowInvalidText = true;
+    reflection::ErrorContext errors(std::string("identity"));
     Json::Value value;
-    if (!reader->parse(body.data(), body.data() + body.size(), &value, nullptr) ||
-        !value.isObject()) {
+    if (!reflection::parseJson(value, body, errors, options) || !value.isObject()) {
         return std::nullopt;
     }
     return value;

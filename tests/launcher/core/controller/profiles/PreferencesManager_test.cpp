@@ -308,6 +308,25 @@ TEST_F(PreferencesManagerTest, AnUnreadableFileIsKeptBeforeItIsReplaced) {
         << "kept once";
 }
 
+class RefusedProfilesTextTest : public PreferencesManagerTest,
+                                public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RefusedProfilesTextTest, IsKeptAsItIsAndTheDefaultsStart) {
+    writeFile(profilesFile(), GetParam());
+    LogCapture log;
+    makeManager();
+    EXPECT_TRUE(log.contains("Failed to parse preferences"));
+    EXPECT_EQ(readFile(folder / "launcher_profiles.json.unreadable-1"), GetParam());
+    EXPECT_EQ(fileJson()["profiles"].size(), 2u) << "the defaults";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RefusedProfilesTextTest,
+    ::testing::Values(
+        // Written back, both keys would become "\ufffd": one profile would be lost.
+        std::string(R"({"profiles": {"\udfaa": {"name": "a"}, "\udfab": {"name": "b"}}})"),
+        R"({"profiles": )" + std::string(1000, '[') + std::string(1000, ']') + "}"));
+
 TEST_F(PreferencesManagerTest, AFileThatCannotBeReadIsNotOverwrittenAtStartUp) {
     std::filesystem::create_directories(profilesFile());  // reading a folder fails
     LogCapture log;

@@ -255,6 +255,15 @@ TEST_F(SettingsManagerTest, ADamagedFileIsKeptAsideAndReplacedByWhatCouldBeRead)
          "fr-FR"},
         {R"({"deviceId": 9, "locale": "fr-FR", "newerSetting": true})",
          ": Deserializing.newerSetting: ", 9, "fr-FR"},
+        // Nesting deeper than the reader goes, and escaped surrogates that
+        // are not half of a pair: refused as text, nothing aborts.
+        {R"({"deviceId": 9, "customChannels": )" + std::string(1000, '[') + std::string(1000, ']') +
+             "}",
+         ": Deserializing: Exceeded stackLimit", std::nullopt, "de-DE"},
+        {R"({"deviceId": 9, "customChannels": ["\udfaa", "\udfab"]})",
+         ": Deserializing: Unpaired UTF-16 surrogate escape", std::nullopt, "de-DE"},
+        {R"({"deviceId": 9, "locale": "x\ud800\u0041"})",
+         ": Deserializing: Unpaired UTF-16 surrogate escape", std::nullopt, "de-DE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -280,6 +289,19 @@ TEST_F(SettingsManagerTest, ADamagedFileIsKeptAsideAndReplacedByWhatCouldBeRead)
         // Kept once: a later save writes over the replacement only.
         EXPECT_TRUE(manager->save());
         EXPECT_FALSE(std::filesystem::exists(folder / "launcher_settings.json.unreadable-2"));
+        manager.reset();
+    }
+}
+
+TEST_F(SettingsManagerTest, DeviceIdsOfTheWholeUnsignedRangeAreKept) {
+    for (const std::uint64_t id : {std::uint64_t{0}, std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
+        SCOPED_TRACE(id);
+        writeSettings(R"({"deviceId": )" + std::to_string(id) + R"(, "locale": "fr-FR"})");
+        CapturedLines log;
+        makeManager();
+        EXPECT_EQ(countLines(log, "Failed parsing main configuration file: "), 0u);
+        EXPECT_EQ(settings().deviceId, id);
+        EXPECT_FALSE(std::filesystem::exists(backupFile()));
         manager.reset();
     }
 }

@@ -92,6 +92,47 @@ TEST(PipeServerPipes, TheGameConnectsAndFramesTravelBothWays) {
     server.close();
 }
 
+TEST(PipeServerPipes, ARefusedFrameDisconnectsTheGameOnceAndItConnectsAgain) {
+    PipeServerWindows server;
+    ASSERT_TRUE(server.createPipes("T3ST", self, vantor::filesystem::path()));
+    CapturedLines log;
+    HANDLE out = openAsGame("out_", self, GENERIC_WRITE);
+    HANDLE in = openAsGame("in_", self, GENERIC_READ);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(eventually([&] { return server.isConnected(); }));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(out, "\x03\x00\x00\x00", 4, &written, nullptr));
+    ASSERT_TRUE(eventually([&] {
+        EXPECT_EQ(server.read(), "");
+        return !server.isConnected();
+    }));
+    for (int pass = 0; pass < 5; ++pass) {
+        EXPECT_EQ(server.read(), "");
+    }
+    EXPECT_EQ(linesWith(log, "PipeServer refused a frame from the game"), 1u);
+    EXPECT_EQ(linesWith(log, "unknown failure on read"), 0u);
+    CloseHandle(out);
+    CloseHandle(in);
+
+    out = openAsGame("out_", self, GENERIC_WRITE);
+    in = openAsGame("in_", self, GENERIC_READ);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(eventually([&] { return server.isConnected(); }));
+    ASSERT_EQ(VantorServicesTransport::writeMessage(out, "exit notice"),
+              VantorServicesTransport::WriteStatus::Ok);
+    std::string got;
+    ASSERT_TRUE(eventually([&] {
+        got = server.read();
+        return !got.empty();
+    }));
+    EXPECT_EQ(got, "exit notice");
+    CloseHandle(out);
+    CloseHandle(in);
+    server.close();
+}
+
 TEST(PipeServerPipes, AStrangerIsDisconnectedWithOneLine) {
     PipeServerWindows server;
     // Meant for another process: this one is a stranger.

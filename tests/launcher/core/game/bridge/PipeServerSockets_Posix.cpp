@@ -134,6 +134,58 @@ TEST_F(PipeServerSocketsTest, TheGameConnectsAndFramesTravelBothWays) {
     EXPECT_FALSE(std::filesystem::exists(socketPath("out_", self)));
 }
 
+TEST_F(PipeServerSocketsTest, ARefusedFrameClosesTheConnectionOnceAndTheGameConnectsAgain) {
+    ASSERT_TRUE(server.createPipes("B00B", self, root.get()));
+    CapturedLines log;
+    for (const char* length : {"\x03\x00\x00\x00", "\xff\xff\xff\xff"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(length, 4)));
+        int out = connectTo(socketPath("out_", self));
+        int in = connectTo(socketPath("in_", self));
+        ASSERT_GE(out, 0);
+        ASSERT_GE(in, 0);
+        ASSERT_TRUE(eventually([&] { return server.isConnected(); }));
+        // A damaged length field, then a frame the game sends after it.
+        ASSERT_EQ(::send(out, length, 4, MSG_NOSIGNAL), 4);
+        VantorServicesTransport::SocketChannel toServer(out);
+        ASSERT_EQ(VantorServicesTransport::writeMessage(toServer, "lost"),
+                  VantorServicesTransport::WriteStatus::Ok);
+        ASSERT_TRUE(eventually([&] {
+            EXPECT_EQ(server.read(), "");
+            return !server.isConnected();
+        }));
+        for (int pass = 0; pass < 5; ++pass) {
+            EXPECT_EQ(server.read(), "");
+            EXPECT_FALSE(server.isConnected() && server.read() == "lost");
+        }
+        // The server has closed its end: the game sees its connection end.
+        char byte = 0;
+        ASSERT_TRUE(eventually([&] { return ::recv(in, &byte, 1, MSG_DONTWAIT) == 0; }));
+        ::close(out);
+        ::close(in);
+    }
+    EXPECT_EQ(linesWith(log, "PipeServer refused a frame from the game"), 2u);
+    EXPECT_EQ(linesWith(log, "unknown failure on read"), 0u);
+
+    // The game's next connection carries its frames.
+    int out = connectTo(socketPath("out_", self));
+    int in = connectTo(socketPath("in_", self));
+    ASSERT_GE(out, 0);
+    ASSERT_GE(in, 0);
+    ASSERT_TRUE(eventually([&] { return server.isConnected(); }));
+    VantorServicesTransport::SocketChannel toServer(out);
+    ASSERT_EQ(VantorServicesTransport::writeMessage(toServer, "exit notice"),
+              VantorServicesTransport::WriteStatus::Ok);
+    std::string got;
+    ASSERT_TRUE(eventually([&] {
+        got = server.read();
+        return !got.empty();
+    }));
+    EXPECT_EQ(got, "exit notice");
+    ::close(out);
+    ::close(in);
+    server.close();
+}
+
 TEST_F(PipeServerSocketsTest, AStrangerIsRefusedWithOneLine) {
     // The pipes are meant for another process (pid 1); this one is a stranger.
     ASSERT_TRUE(server.createPipes("B00B", 1, bridgeFolder()));

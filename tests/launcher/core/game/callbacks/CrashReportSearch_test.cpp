@@ -83,6 +83,36 @@ TEST_F(CrashReportSearchTest, AReportNamedAnywhereElseIsNeitherReadNorKept) {
     }
 }
 
+TEST_F(CrashReportSearchTest, AQuotedMarkerWithARefusedPathDoesNotHideTheRealReport) {
+    auto outside = root.write("secret.txt", "not for the crash service");
+    auto report = root.write("game/crash-reports/crash-2.txt", "the real report");
+    auto runtimeLog = root.write("game/hs_err_pid7.log", "the runtime's log");
+    const struct {
+        std::deque<std::string> output;
+        path file;
+        std::string text;
+    } cases[] = {
+        // A chat line echoed to the log, then the game's own crash.
+        {{"[CHAT] " + kGame + outside.native(), "more", kGame + report.native()},
+         report,
+         "the real report"},
+        {{kGame + outside.native() + "\n" + kRuntime + runtimeLog.native()},
+         runtimeLog,
+         "the runtime's log"},
+        {{kRuntime + outside.native(), kRuntime + runtimeLog.native()},
+         runtimeLog,
+         "the runtime's log"},
+    };
+    for (const auto& item : cases) {
+        LogCapture log;
+        auto found = find(item.output);
+        EXPECT_TRUE(found.found);
+        EXPECT_EQ(found.path, item.file);
+        EXPECT_EQ(found.text, item.text);
+        EXPECT_TRUE(log.contains("Ignoring the crash report named outside the game folder"));
+    }
+}
+
 TEST_F(CrashReportSearchTest, AMissingReportIsLoggedAndKeepsItsPath) {
     LogCapture log;
     auto missing = game() / "crash-reports" / "gone.txt";

@@ -57,4 +57,16 @@ TEST(IdentityAnswers, StoredRefreshTokensKeepTheirBytes) {
     }
 }
 
+TEST(IdentityAnswers, TextsTheReaderRefusesAreFailedAnswers) {
+    const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+    const std::string deepMember = R"({"access_token":"A","refresh_token":)" +
+                                   std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& text :
+         {deep, deepMember, std::string("{\"refresh_token\": \"T\""), std::string("")}) {
+        EXPECT_FALSE(parseTokenAnswer(text).has_value()) << text.substr(0, 40);
+        EXPECT_FALSE(parseRelyingPartyAnswer(text).has_value()) << text.substr(0, 40);
+        EXPECT_FALSE(refreshTokenFromStored(text).has_value()) << text.substr(0, 40);
+    }
+}
+
 }  // namespace

@@ -95,7 +95,7 @@ TEST(Framing, DamagedLengthFieldIsRejectedAndLogged) {
         CapturedLines log;
         ReadStatus status = ReadStatus::Ok;
         EXPECT_EQ(readMessage(pipe->reader(), status), "");
-        EXPECT_EQ(status, ReadStatus::Unknown) << length;
+        EXPECT_EQ(status, ReadStatus::Refused) << length;
         const auto lines = log.lines();
         ASSERT_EQ(lines.size(), 1u) << length;
         EXPECT_NE(lines[0].find("Bridge frame rejected"), std::string::npos) << lines[0];
@@ -186,7 +186,7 @@ TEST(Framing, LargestFrameIsAcceptedOneMoreIsNot) {
 
     channel.waiting = bytes("01 A0 0F 00") + std::string(kMaxFrameLength - 3, 'p');
     EXPECT_EQ(readMessage(channel, status), "");
-    EXPECT_EQ(status, ReadStatus::Unknown);
+    EXPECT_EQ(status, ReadStatus::Refused);
 }
 
 TEST(Framing, ShortPeekOrShortReadIsUnknown) {
