@@ -425,29 +425,7 @@ bool windows_filesystem::remove_file(const path& p, std::error_code& ec) {
 file_handle windows_filesystem::create_new_file(const path& p, std::error_code& ec) {
     // CREATE_NEW fails on any existing entry, a link included, so nothing
     // is ever written through one.
-    HANDLE file = ::CreateFileW(p.native_wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        ec = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
-                 ? std::make_error_code(std::errc::file_exists)
-                 : windowsError(error);
-        return nullptr;
-    }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        ec = std::make_error_code(std::errc::too_many_files_open);
-        ::CloseHandle(file);
-        return nullptr;
-    }
-    file_handle handle = ::_fdopen(fd, "wb");
-    if (handle == nullptr) {
-        ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-        ::_close(fd);
-        return nullptr;
-    }
-    ec.clear();
-    return handle;
+    return create_new_stream(p, false, ec);
 }
 
 bool windows_filesystem::create_directory_exclusive(const path& p, std::error_code& ec) {

@@ -135,7 +135,7 @@ TEST_F(PipeServerSocketsTest, TheGameConnectsAndFramesTravelBothWays) {
 }
 
 TEST_F(PipeServerSocketsTest, ARefusedFrameClosesTheConnectionOnceAndTheGameConnectsAgain) {
-    ASSERT_TRUE(server.createPipes("B00B", self, root.get()));
+    ASSERT_TRUE(server.createPipes("B00B", self, bridgeFolder()));
     CapturedLines log;
     for (const char* length : {"\x03\x00\x00\x00", "\xff\xff\xff\xff"}) {
         SCOPED_TRACE(::testing::PrintToString(std::string(length, 4)));
