@@ -16,6 +16,7 @@
 #include <string>
 
 #include "launcher/core/controller/LauncherType.h"
+#include "tests/fixtures/child_processes/EndWithParent.h"
 #include "tests/fixtures/xvfb/XvfbDisplay.h"
 #include "tests/ui/pages/PageFixture.h"
 
@@ -65,6 +66,34 @@ pid_t spawn(const std::vector<std::string>& arguments) {
     return pid;
 }
 
+// broadwayd, ending with this process: GTK keeps its connection to the
+// display for the process's life and ends the process when it loses it, so
+// one broadwayd serves every test of the program (repeated runs included).
+struct Broadway {
+    pid_t pid = -1;
+    int port = 0;
+    std::string display;
+};
+
+Broadway& broadway() {
+    static Broadway running;
+    return running;
+}
+
+pid_t spawnBroadway(int port, const std::string& display) {
+    const std::string portText = std::to_string(port);
+    const char* argv[] = {"broadwayd",      "--address",     "127.0.0.1", "--port",
+                          portText.c_str(), display.c_str(), nullptr};
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        test_fixtures::endWithParent(parent);
+        ::execvp(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    return pid;
+}
+
 class BroadwayPageTest : public PageTest {
 protected:
     void SetUp() override {
@@ -78,44 +107,42 @@ protected:
         test_fixtures::ensureXvfbDisplay();
         PageTest::SetUp();
         pageSetUp_ = true;
-        // broadwayd's socket goes below the cache folder the fixture chose.
-        for (int attempt = 0; attempt < 20 && broadway_ <= 0; ++attempt) {
+        // broadwayd's socket goes below the cache folder the first test's
+        // fixture chose; GTK stays connected to it after that folder goes.
+        for (int attempt = 0; attempt < 20 && broadway().pid <= 0; ++attempt) {
             ASSERT_NO_FATAL_FAILURE(startBroadway(attempt));
         }
-        ASSERT_GT(broadway_, 0) << "broadwayd found no free display";
+        ASSERT_GT(broadway().pid, 0) << "broadwayd found no free display";
+        port_ = broadway().port;
         ::setenv("GDK_BACKEND", "broadway", 1);
-        ::setenv("BROADWAY_DISPLAY", display_.c_str(), 1);
+        ::setenv("BROADWAY_DISPLAY", broadway().display.c_str(), 1);
         ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
     }
 
     // One broadwayd on a display and port nobody else uses; it ends at once
     // when they are taken, and the next attempt picks others.
     void startBroadway(int attempt) {
-        port_ = freePort();
-        ASSERT_NE(port_, 0);
-        display_ = ":" + std::to_string(100 + (::getpid() + attempt * 37) % 800);
-        const pid_t started = spawn(
-            {"broadwayd", "--address", "127.0.0.1", "--port", std::to_string(port_), display_});
+        const int port = freePort();
+        ASSERT_NE(port, 0);
+        const std::string display = ":" + std::to_string(100 + (::getpid() + attempt * 37) % 800);
+        const pid_t started = spawnBroadway(port, display);
         ASSERT_GT(started, 0);
         bool ended = false;
         waitFor(
             [&] {
                 ended = ::waitpid(started, nullptr, WNOHANG) == started;
-                return ended || accepts(port_);
+                return ended || accepts(port);
             },
             "broadwayd listening or ending");
         if (!ended) {
-            broadway_ = started;
+            broadway() = Broadway{started, port, display};
         }
     }
 
+    // broadwayd stays for the next test and ends with the program.
     void TearDown() override {
         if (pageSetUp_) {
             PageTest::TearDown();
-        }
-        if (broadway_ > 0) {
-            ::kill(broadway_, SIGTERM);
-            ::waitpid(broadway_, nullptr, 0);
         }
     }
 
@@ -143,8 +170,6 @@ protected:
     }
 
     int port_ = 0;
-    std::string display_;
-    pid_t broadway_ = -1;
     bool pageSetUp_ = false;
 };
 
