@@ -53,6 +53,8 @@ TEST_F(PageTest, TheSecondGameIsSignedInInstalledPausedResumedAndPlayed) {
                 ::testing::StartsWith("Downloading: overall "));
     EXPECT_THAT(text("#quellmar-downloaded-quellmar"),
                 ::testing::MatchesRegex("Downloaded .* of 2\\.0 MB"));
+    EXPECT_EQ(evaluate("!!document.querySelector('#quellmar-pending-quellmar')"), "false")
+        << "a running download is not also said to be waiting";
     snapshot("quellmar-installing");
 
     click("#quellmar-pause-quellmar");

@@ -164,13 +164,14 @@
                              text: 'Game: ' + Vantor.stateName(instance.state)}));
         }
       }
-      if (product.pendingUpdate) {
+      var downloading = download && ['Preparing', 'Downloading', 'Finalizing'].indexOf(download.state) >= 0;
+      var paused = download && download.state === 'Paused';
+      // Once the download runs or is paused, the progress says what is left.
+      if (product.pendingUpdate && !downloading && !paused) {
         rows.push(el('p', {'class': 'notice notice-info', id: 'quellmar-pending-' + id,
                            text: pendingText(product)}));
       }
       var actions = [];
-      var downloading = download && ['Preparing', 'Downloading', 'Finalizing'].indexOf(download.state) >= 0;
-      var paused = download && download.state === 'Paused';
       if (downloading) {
         actions.push(button('quellmar-pause-' + id, 'Pause', function () {
           act(Vantor.call('pauseDownload', download.id));
