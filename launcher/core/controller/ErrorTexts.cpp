@@ -34,6 +34,10 @@ std::string noSuchGameInstance(std::uint32_t id) {
     return "No such game instance: " + std::to_string(id);
 }
 
+std::string supersededBy(const std::string& state) {
+    return "superseded by " + state;
+}
+
 std::vector<std::string> everyErrorText() {
     return {kNoSelectedUser,
             kEmptyProfileId,
@@ -64,6 +68,9 @@ std::vector<std::string> everyErrorText() {
             kRequestSuperseded,
             kUpdatingInfoFailed,
             kRemoveFailed,
+            supersededBy("CancelInstall"),
+            kCloseTheGameFirst,
+            kInstallationEnded,
             kLibraryFolderMissing,
             kLibraryFolderNotAFolder,
             kNoJavaGame,

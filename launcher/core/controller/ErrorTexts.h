@@ -46,6 +46,14 @@ inline constexpr const char* kNoSuchDownload = "Fail";
 inline constexpr const char* kRequestSuperseded = "Failed";
 inline constexpr const char* kUpdatingInfoFailed = "UpdatingInfo error";
 inline constexpr const char* kRemoveFailed = "RemoveProduct error";
+// A request replaced by one for another state before it was taken:
+// "superseded by <state>".
+std::string supersededBy(const std::string& state);
+// A removal or repair while the product's game runs.
+inline constexpr const char* kCloseTheGameFirst = "close the game first";
+// A pause, resume or cancel the installation ended before taking.
+inline constexpr const char* kInstallationEnded =
+    "The installation had ended before it could take the request";
 // The library folder must be an existing folder.
 inline constexpr const char* kLibraryFolderMissing = "LIBRARY_FOLDER_MISSING";
 inline constexpr const char* kLibraryFolderNotAFolder = "LIBRARY_FOLDER_NOT_A_FOLDER";

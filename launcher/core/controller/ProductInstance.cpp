@@ -30,7 +30,7 @@ bool installs(ProductState state) {
 }
 
 std::string supersededBy(ProductState state) {
-    return "superseded by " + std::string(reflection::enumToString(state));
+    return error_texts::supersededBy(std::string(reflection::enumToString(state)));
 }
 
 // The request that an installer's step stands for; NoAction for the steps
@@ -180,7 +180,7 @@ std::optional<ProductInstance::Completion> ProductInstance::changeState(ProductS
     // leave the requested state before the handle exists.
     auto found = mCompletions.find(requested);
     if (found != mCompletions.end()) {
-        found->second.set_value(MethodResult<void>::failure("Failed"));
+        found->second.set_value(MethodResult<void>::failure(error_texts::kRequestSuperseded));
         mCompletions.erase(found);
     }
     Completion completion = mCompletions[requested].get_future();
@@ -225,7 +225,8 @@ std::optional<ProductInstance::Completion> ProductInstance::handToInstaller(
     for (auto it = mInstallerRequests.rbegin(); it != mInstallerRequests.rend(); ++it) {
         if (it->state == replaced) {
             it->promise.set_value(MethodResult<void>::failure(
-                replaced == requested ? std::string("Failed") : supersededBy(requested)));
+                replaced == requested ? std::string(error_texts::kRequestSuperseded)
+                                      : supersededBy(requested)));
             mInstallerRequests.erase(std::next(it).base());
             break;
         }
@@ -255,9 +256,7 @@ void ProductInstance::onInstallerTook(product::ProductInstaller::State taken) {
 void ProductInstance::endInstallerRequests() {
     // Called with mStateLock held, once the installation has ended.
     for (InstallerRequest& request : mInstallerRequests) {
-        request.promise.set_value(
-            MethodResult<void>::failure("The installation had ended before it could take the "
-                                        "request"));
+        request.promise.set_value(MethodResult<void>::failure(error_texts::kInstallationEnded));
     }
     mInstallerRequests.clear();
 }
@@ -313,7 +312,7 @@ void ProductInstance::runPass() {
         }
         case ProductState::UpdateProductInfo:
             if (!updateInfo()) {
-                error = "UpdatingInfo error";
+                error = error_texts::kUpdatingInfoFailed;
             }
             break;
         case ProductState::InstallProduct:
@@ -365,7 +364,7 @@ void ProductInstance::runPass() {
                 break;
             }
             if (!remove(false)) {
-                error = "RemoveProduct error";
+                error = error_texts::kRemoveFailed;
             }
             next = ProductState::UpdateProductInfo;
             removeGameInstance(mProductId);

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/core/controller/ErrorTexts.h"
+
 #include "common/src/net/NetQueue.h"
 #include "common/src/utils/filesystem/base_filesystem.h"
 #include "common/src/utils/filesystem/path.h"
@@ -63,7 +65,7 @@ class ProductInstance : public std::enable_shared_from_this<ProductInstance> {
 public:
     using Completion = std::future<MethodResult<void>>;
     // The answer to a removal or repair while the product's game runs.
-    static constexpr const char* kCloseTheGameFirst = "close the game first";
+    static constexpr const char* kCloseTheGameFirst = error_texts::kCloseTheGameFirst;
 
     static std::shared_ptr<ProductInstance> create(vantor::filesystem::base_filesystem* filesystem,
                                                    const vantor::filesystem::path& workDirectory,

@@ -92,6 +92,10 @@
     'Failed': 'A newer request of the same kind took this one\'s place.',
     'UpdatingInfo error': 'The game\'s release information could not be loaded. Check your connection.',
     'RemoveProduct error': 'The game could not be removed completely.',
+    'superseded': 'A newer request for the game took the place of this one.',
+    'close the game first': 'Close the game first: its files cannot be repaired or removed while it runs.',
+    'The installation had ended before it could take the request':
+        'The installation had already ended, so there was nothing left to pause, resume or cancel.',
     'LIBRARY_FOLDER_MISSING': 'That folder does not exist. Choose an existing folder.',
     'LIBRARY_FOLDER_NOT_A_FOLDER': 'That is a file, not a folder. Choose a folder.',
     // Launch configurations, game instances, files and the Xbox sign-in.
@@ -128,7 +132,7 @@
     if (known(text)) {
       return text;
     }
-    var cuts = ['\n', ':', '(', ' \''];
+    var cuts = ['\n', ':', '(', ' \'', ' by '];
     for (var i = 0; i < cuts.length; i += 1) {
       var at = text.indexOf(cuts[i]);
       var key = at > 0 ? text.substring(0, at).trim() : '';
