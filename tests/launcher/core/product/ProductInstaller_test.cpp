@@ -74,8 +74,8 @@ protected:
     static std::map<std::string, std::string> contentsOf(
         const std::map<std::string, FileSpec>& files) {
         std::map<std::string, std::string> contents;
-        for (const auto& [name, spec] : files) {
-            contents[name] = spec.content;
+        for (const auto& [name, file] : files) {
+            contents[name] = file.content;
         }
         return contents;
     }
